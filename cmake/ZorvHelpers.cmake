@@ -1,0 +1,91 @@
+# Small helpers so that a library, a test or a benchmark is one call.
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(zorv_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Applies the project's warning flags to a target of our own.
+function(zorv_own_target target)
+  target_compile_options(${target} PRIVATE ${ZORV_WARNING_FLAGS})
+endfunction()
+
+# zorv_add_library(name [SOURCES files...] [GLOB] [DEPENDS libs...] [PRIVATE_DEPENDS libs...])
+# GLOB takes every .cpp of the folder and of its data/ subfolder.
+# The library's include root is the repository root, so headers are included
+# by their path ("dsp/framework/FxCommon.h").
+function(zorv_add_library name)
+  cmake_parse_arguments(ARG "GLOB" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(ARG_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/data/*.cpp)
+    list(APPEND sources ${globbed})
+  endif()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    zorv_own_target(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# zorv_add_test(name SOURCES files... [DEPENDS libs...] [NO_DISCOVER] [LABELS ...])
+# One GoogleTest binary; each test case becomes its own CTest entry so that
+# ctest -j spreads them over the cores.
+function(zorv_add_test name)
+  cmake_parse_arguments(ARG "NO_DISCOVER;NO_MAIN" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  zorv_own_target(${name})
+  target_link_libraries(${name} PRIVATE zorv_test_support ${ARG_DEPENDS})
+  if(NOT ARG_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  if(ARG_NO_DISCOVER)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# zorv_add_tests_in_folder(DEPENDS libs...): every *_test.cpp of the folder
+# becomes its own test binary named after the file.
+function(zorv_add_tests_in_folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  list(SORT tests)
+  foreach(file IN LISTS tests)
+    if(file IN_LIST ARG_EXCLUDE)
+      continue()
+    endif()
+    get_filename_component(stem ${file} NAME_WE)
+    zorv_add_test(${stem} SOURCES ${file} DEPENDS ${ARG_DEPENDS})
+  endforeach()
+endfunction()
+
+# zorv_add_benchmark(name SOURCES files... [DEPENDS libs...])
+# Benchmarks are built by every build and run by hand (bench/README.md);
+# bench/CMakeLists.txt adds a short smoke run of each to CTest.
+function(zorv_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;SMOKE_ARGS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  zorv_own_target(${name})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_DEPENDS})
+  add_test(NAME smoke.${name} COMMAND ${name} --benchmark_min_time=0.001 ${ARG_SMOKE_ARGS})
+  set_tests_properties(smoke.${name} PROPERTIES TIMEOUT 300 LABELS bench)
+endfunction()

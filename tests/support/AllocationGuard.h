@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zorv::test {
+
+// While a guard is alive, any operator new on the thread that made it is
+// counted, and the guard fails the current test when it is destroyed. Wrap
+// steady-state processBlock calls in one:
+//
+//   { AllocationGuard guard; fx.processBlock(block); }
+class AllocationGuard {
+public:
+    AllocationGuard();
+    ~AllocationGuard();
+    AllocationGuard(const AllocationGuard&) = delete;
+    AllocationGuard& operator=(const AllocationGuard&) = delete;
+
+    // Allocations counted so far in this guard's scope.
+    std::size_t allocations() const;
+    // Stop the destructor from failing the test (for tests of the guard itself).
+    void expectAllocations() { expectAllocations_ = true; }
+
+private:
+    std::size_t start_;
+    bool expectAllocations_ = false;
+};
+
+// Allocations made on this thread while a guard was alive, since the start.
+std::size_t guardedAllocationCount();
+
+}  // namespace zorv::test
