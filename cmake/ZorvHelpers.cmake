@@ -89,3 +89,32 @@ function(zorv_add_benchmark name)
   add_test(NAME smoke.${name} COMMAND ${name} --benchmark_min_time=0.001 ${ARG_SMOKE_ARGS})
   set_tests_properties(smoke.${name} PROPERTIES TIMEOUT 300 LABELS bench)
 endfunction()
+
+# zorv_add_generator(name SOURCES files... OUTPUTS repo/relative/paths... [DEPENDS libs...] [NO_SANITIZE_CHECK])
+# A developer tool that writes checked-in data. It is run as
+#   <generator> <output-root>
+# and writes each of its OUTPUTS under that root at its repository path.
+# scripts/regen-data runs every generator with the repository as the root; the
+# CTest entry regen.<name> runs it into a temporary folder and compares each
+# output with the checked-in file (numbers within 1e-7).
+function(zorv_add_generator name)
+  cmake_parse_arguments(ARG "NO_SANITIZE_CHECK" "" "SOURCES;OUTPUTS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  zorv_own_target(${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY ZORV_GENERATORS "$<TARGET_FILE:${name}>")
+  if(ZORV_SANITIZE AND ARG_NO_SANITIZE_CHECK)
+    return()
+  endif()
+  string(REPLACE ";" "|" outputs "${ARG_OUTPUTS}")
+  add_test(NAME regen.${name}
+           COMMAND ${CMAKE_COMMAND}
+                   -DGENERATOR=$<TARGET_FILE:${name}>
+                   -DCOMPARE=$<TARGET_FILE:zorv_datacompare>
+                   -DSOURCE_ROOT=${PROJECT_SOURCE_DIR}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/regen-${name}
+                   -DOUTPUTS=${outputs}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/ZorvRegenCheck.cmake)
+  set_tests_properties(regen.${name} PROPERTIES TIMEOUT 600 LABELS regen)
+endfunction()

@@ -1,0 +1,15 @@
+# Runs a generator into a fresh folder and compares its outputs with the
+# checked-in files. Called by the regen.<name> CTest entries.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${GENERATOR} ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "generator ${GENERATOR} failed (${rc})")
+endif()
+string(REPLACE "|" ";" outputs "${OUTPUTS}")
+foreach(out IN LISTS outputs)
+  execute_process(COMMAND ${COMPARE} ${SOURCE_ROOT}/${out} ${WORK}/${out} RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "${out} differs from what the generator writes: run scripts/regen-data and review the change")
+  endif()
+endforeach()
