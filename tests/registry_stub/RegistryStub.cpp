@@ -1,0 +1,5 @@
+#include "dsp/framework/FxRegistry.h"
+
+extern "C" void zorvFillFxRegistry(DSPLib::FxRegistry& registry) {
+    DSPLib::registerFrameworkFactories(registry);
+}
