@@ -15,24 +15,36 @@ const AntialiasTapSet* findSet(float rate, int factor) noexcept {
 bool isTwoFactorRate(float rate) noexcept { return rate == 44100.0f || rate == 48000.0f || rate == 88200.0f || rate == 96000.0f; }
 bool isFactorTwoOnlyRate(float rate) noexcept { return rate == 32000.0f || rate == 22050.0f; }
 
+// Four lanes of float, for the compiler's vector registers.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes load(const float* p) noexcept {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // out[i] = Σ_k taps[k]·x[i−k] for i in 0..m−1, where x[−1] … x[−(T−1)] are
-// the history. Outputs are formed in groups of eight independent sums, each
-// added in the order k = 0 … T−1, so the result is the same for any block
-// split and the group loop can use vector lanes.
+// the history. Sixteen outputs at a time run in independent lanes; every
+// output, in a lane or in the tail, is summed in the order k = 0 … T−1 with a
+// separate multiply and add, so the result is the same for any block split.
 void convolve(const float* x, const float* taps, int T, float* out, int m) noexcept {
-    constexpr int kLanes = 8;
     int i = 0;
-    for (; i + kLanes <= m; i += kLanes) {
-        float acc[kLanes] = {};
+    for (; i + 16 <= m; i += 16) {
+        Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {};
         const float* xi = x + i;
         for (int k = 0; k < T; ++k) {
-            const float t = taps[k];
-            const float* xk = xi - k;
-            for (int j = 0; j < kLanes; ++j)
-                acc[j] += t * xk[j];
+            const Lanes t = {taps[k], taps[k], taps[k], taps[k]};
+            const float* p = xi - k;
+            a0 += t * load(p);
+            a1 += t * load(p + 4);
+            a2 += t * load(p + 8);
+            a3 += t * load(p + 12);
         }
-        for (int j = 0; j < kLanes; ++j)
-            out[i + j] = acc[j];
+        std::memcpy(out + i, &a0, sizeof a0);
+        std::memcpy(out + i + 4, &a1, sizeof a1);
+        std::memcpy(out + i + 8, &a2, sizeof a2);
+        std::memcpy(out + i + 12, &a3, sizeof a3);
     }
     for (; i < m; ++i) {
         float acc = 0.0f;
