@@ -49,12 +49,21 @@ void FiltThreeBand::processChunk(const float* in, float* out, int n) noexcept {
     float* low = lowBuf.data();
     float* mid = midBuf.data();
     float* high = highBuf.data();
-    lowPass1.process(in, low, n);
-    lowPass2.process(in, high, n);
+    // Both low-passes in one pass: their two feedback chains run side by side.
+    // Each is the one-pole low-pass y = b0·x − a1·y1, as FiltOnePole::process.
+    const float c1 = lowPass1.b0, d1 = lowPass1.a1, c2 = lowPass2.b0, d2 = lowPass2.a1;
+    float y1 = lowPass1.y1, y2 = lowPass2.y1;
     for (int i = 0; i < n; ++i) {
-        mid[i] = high[i] - low[i];
-        high[i] = in[i] - high[i];
+        const float x = in[i];
+        y1 = c1 * x - d1 * y1;
+        y2 = c2 * x - d2 * y2;
+        low[i] = y1;
+        mid[i] = y2 - y1;
+        high[i] = x - y2;
     }
+    lowPass1.y1 = y1;
+    lowPass2.y1 = y2;
+
     const float k = kGlide;
     const float tl = targetLow, tm = targetMid, th = targetHigh;
     float gl = gainLow, gm = gainMid, gh = gainHigh;
