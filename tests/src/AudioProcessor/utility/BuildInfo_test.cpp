@@ -1,0 +1,41 @@
+#include "src/AudioProcessor/utility/BuildInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+TEST(BuildInfo, ModuleVersionText) {
+    EXPECT_EQ(zorv::moduleVersionString(""), "1.0.0.NoVer");
+    EXPECT_EQ(zorv::moduleVersionString("1.5.0.12"), "1.5.0.12.Release");
+    // The build embeds the project's version.
+    EXPECT_EQ(zorv::embeddedVersion(), ZORV_TEST_PROJECT_VERSION);
+}
+
+TEST(BuildInfo, BuildInfoText) {
+    const std::string revision = "0123456789abcdef0123456789abcdef01234567";
+    EXPECT_EQ(zorv::buildInfoString(zorv::moduleVersionString("1.5.0.12"), revision, "15:38:19", "Nov  8 2016"),
+              "\nZorv Plugin version 1.5.0.12.Releasecommit: " + revision + "\nBuilt at 15:38:19 Nov  8 2016\t");
+
+    const std::string real = getBuildInfoString();
+    EXPECT_EQ(real.find('%'), std::string::npos);
+    const std::regex shape(
+        "\nZorv Plugin version ([0-9]+\\.){3}([0-9]+\\.Release|NoVer)commit: [0-9a-f]{40}\n"
+        "Built at [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}\t");
+    EXPECT_TRUE(std::regex_match(real, shape)) << real;
+}
+
+TEST(BuildInfo, EnsureTrailingSeparator) {
+    const std::pair<std::wstring, std::wstring> cases[] = {{L"/a", L"/a/"}, {L"/a/", L"/a/"}, {L"", L"/"}};
+    for (auto [path, expected] : cases) {
+        ensureTrailingBackslash(path);
+        EXPECT_EQ(path, expected);
+    }
+}
+
+TEST(BuildInfo, CopyStringRangeWidensSignedBytesThroughSixteenBits) {
+    EXPECT_EQ(copyStringRange("\x41\xE9"), (std::wstring{L'\x0041', L'\xFFE9'}));
+    EXPECT_EQ(copyStringRange("\x80"), std::wstring{L'\xFF80'});
+    EXPECT_EQ(copyStringRange("\x7F"), std::wstring{L'\x007F'});
+    EXPECT_EQ(copyStringRange("\xFF"), std::wstring{L'\xFFFF'});
+    EXPECT_EQ(copyStringRange(""), std::wstring());
+}
