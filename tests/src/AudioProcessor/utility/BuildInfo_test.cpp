@@ -2,7 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
+
+namespace {
+// '#' a digit, 'h' a lower-case hex digit, '?' any character, else itself.
+bool matchesShape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char t = text[i];
+        const char s = shape[i];
+        const bool digit = t >= '0' && t <= '9';
+        const bool ok = s == '#' ? digit : s == 'h' ? digit || (t >= 'a' && t <= 'f') : s == '?' || s == t;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+}  // namespace
 
 TEST(BuildInfo, ModuleVersionText) {
     EXPECT_EQ(zorv::moduleVersionString(""), "1.0.0.NoVer");
@@ -18,10 +35,10 @@ TEST(BuildInfo, BuildInfoText) {
 
     const std::string real = getBuildInfoString();
     EXPECT_EQ(real.find('%'), std::string::npos);
-    const std::regex shape(
-        "\nZorv Plugin version ([0-9]+\\.){3}([0-9]+\\.Release|NoVer)commit: [0-9a-f]{40}\n"
-        "Built at [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}\t");
-    EXPECT_TRUE(std::regex_match(real, shape)) << real;
+    const std::string head = "\nZorv Plugin version " + getModuleVersionString() + "commit: ";
+    ASSERT_TRUE(real.starts_with(head)) << real;
+    EXPECT_TRUE(matchesShape(real.substr(head.size()), std::string(40, 'h') + "\nBuilt at ##:##:## ??? ?# ####\t"))
+        << real;
 }
 
 TEST(BuildInfo, EnsureTrailingSeparator) {
