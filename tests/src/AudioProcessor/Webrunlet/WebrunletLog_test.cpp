@@ -39,3 +39,22 @@ TEST(WebrunletLog, WritesBothSeveritiesUnderTheTemporaryFolder) {
     EXPECT_TRUE(found) << "no Webrunlet.* file in " << folder << " holds both lines";
     fs::remove_all(temp);
 }
+
+TEST(WebrunletLogDeathTest, WithoutALogFolderLinesGoToStandardError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: glog initialises once
+    std::string pattern = (fs::temp_directory_path() / "zorv-webrunlet-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path temp = pattern;
+    std::ofstream(temp / "ZORV_FX") << "a file where the folder should be";
+    ::setenv("TMPDIR", pattern.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            webrunlet::setUpLogging("Webrunlet");
+            LOG(INFO) << "process started";
+            webrunlet::flushLogs();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "process started");
+    EXPECT_TRUE(fs::is_regular_file(temp / "ZORV_FX"));
+    fs::remove_all(temp);
+}

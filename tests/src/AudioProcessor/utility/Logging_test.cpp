@@ -260,6 +260,21 @@ TEST(QzLog, RefusedOnAnAudioThreadBeforeFormatting) {
     EXPECT_EQ(capture.lines().size(), 1u);
 }
 
+TEST(LogCapture, NestsAndRestoresThePreviousLogger) {
+    {
+        LogCapture outer;
+        {
+            LogCapture inner;
+            qzLog(__FILE__, __LINE__, "inner");
+            EXPECT_EQ(inner.count("inner"), 1);
+        }
+        qzLog(__FILE__, __LINE__, "outer");
+        EXPECT_EQ(outer.lines().size(), 1u);
+        EXPECT_TRUE(outer.contains("] outer\t"));
+    }
+    EXPECT_EQ(juce::Logger::getCurrentLogger(), nullptr);
+}
+
 TEST(LogManager, ExistsForStaticInitialisersOfOtherUnits) {
     EXPECT_EQ(staticUser.seen, &logManager());
 }
