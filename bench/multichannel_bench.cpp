@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/framework/DenormalGuard.h"
+#include "dsp/framework/LibCommon.h"
 #include "dsp/framework/MultiChannelFx.h"
 
 namespace {
