@@ -1,47 +1,27 @@
-// Renders two seconds of a generated, plucked-string-like test signal through
-// an effect and writes a 32-bit float WAV file.
+// Writes the demonstration signal: two seconds of a generated, plucked-string
+// like guitar line (E2, A2, D3, each a decaying set of harmonics with a short
+// pick scrape) as a mono 32-bit float WAV file at 48 kHz. scripts/run renders
+// it through an effect with fxrender.
+//
+//   zorv_demo [OUT.wav]        (out/demo-in.wav)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "dsp/framework/DenormalGuard.h"
-#include "dsp/framework/FxCommon.h"
+#include "tools/wavio/WavIo.h"
 
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kBlock = 512;
-
-// A soft clipper with a little gain: enough to hear that the chain ran.
-class DemoDrive : public FxCommon {
-public:
-    int32_t getNumParameters() override { return 1; }
-    float getParameter(int32_t index) override { return index == 0 ? drive_ : 0.0f; }
-    void setParameter(int32_t index, float value) override {
-        if (index == 0)
-            drive_ = value;
-    }
-    void processChannels(float** in, float** out, int32_t frames) override {
-        const float gain = 1.0f + 20.0f * std::fmin(std::fmax(drive_, 0.0f), 1.0f);
-        runProcess(in, out, frames, 1, [gain](float** i, float** o, int32_t n) {
-            for (int32_t k = 0; k < n; ++k)
-                o[0][k] = 0.5f * std::tanh(gain * i[0][k]);
-        });
-    }
-
-private:
-    float drive_ = 0.5f;
-};
+constexpr int kSeconds = 2;
 
 std::vector<float> guitarLikeSignal(int frames) {
-    // Three plucked notes (E2, A2, D3), each a decaying set of harmonics.
     const double notes[] = {82.41, 110.0, 146.83};
     std::vector<float> out(static_cast<size_t>(frames), 0.0f);
-    uint32_t noise = 12345;
+    uint32_t noise = 12345;  // a fixed seed: the same file on every run
     for (int n = 0; n < 3; ++n) {
         const int start = n * frames / 3;
         for (int i = start; i < frames; ++i) {
@@ -58,61 +38,26 @@ std::vector<float> guitarLikeSignal(int frames) {
     return out;
 }
 
-bool writeWav(const std::string& path, const std::vector<float>& samples) {
-    FILE* f = std::fopen((path + ".tmp").c_str(), "wb");
-    if (!f)
-        return false;
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 4);
-    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(3);  // IEEE float
-    u16(1);
-    u32(kRate);
-    u32(kRate * 4);
-    u16(4);
-    u16(32);
-    std::fwrite("data", 1, 4, f);
-    u32(dataBytes);
-    const bool ok = std::fwrite(samples.data(), 4, samples.size(), f) == samples.size();
-    if (std::fclose(f) != 0 || !ok)
-        return false;
-    return std::rename((path + ".tmp").c_str(), path.c_str()) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : "out/demo.wav";
-    ScopedDenormalGuard denormals;
-    LibCommon::setSharedSampleRate(static_cast<float>(kRate));
-
-    const int frames = 2 * kRate;
-    std::vector<float> input = guitarLikeSignal(frames);
-    std::vector<float> output(input.size(), 0.0f);
-
-    DemoDrive fx;
-    fx.sampleRateChanged();
-    fx.setEnabled(true);
-    std::vector<float> scratch(kBlock);
-    for (int pos = 0; pos < frames; pos += kBlock) {
-        const int n = std::min(kBlock, frames - pos);
-        std::memcpy(scratch.data(), input.data() + pos, sizeof(float) * static_cast<size_t>(n));
-        float* ip = scratch.data();
-        float* op = output.data() + pos;
-        fx.processBlock(FxBlock{1, n, &ip, &op, &ip});
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: zorv_demo [OUT.wav]\n");
+        return 2;
     }
+    const std::string path = argc > 1 ? argv[1] : "out/demo-in.wav";
+    zorv::wav::Audio audio;
+    audio.sampleRate = kRate;
+    audio.channels.push_back(guitarLikeSignal(kSeconds * kRate));
     float peak = 0.0f;
-    for (float s : output)
+    for (float s : audio.channels[0])
         peak = std::fmax(peak, std::fabs(s));
-    if (!writeWav(path, output)) {
-        std::fprintf(stderr, "zorv_demo: cannot write %s\n", path.c_str());
+    std::string error;
+    if (!zorv::wav::writeWavFile(path, audio, zorv::wav::SampleFormat::float32, zorv::wav::Header::plain, error)) {
+        std::fprintf(stderr, "zorv_demo: %s\n", error.c_str());
         return 1;
     }
-    std::printf("zorv_demo: rendered %d frames at %d Hz through a demonstration drive (peak %.3f) into %s\n",
-                frames, kRate, static_cast<double>(peak), path.c_str());
+    std::printf("zorv_demo: wrote %d s of a guitar-like line (E2, A2, D3) at %d Hz, peak %.1f dBFS, into %s\n",
+                kSeconds, kRate, 20.0 * std::log10(static_cast<double>(peak)), path.c_str());
     return 0;
 }

@@ -1,0 +1,141 @@
+// Every registered effect, created by id as the signal path holds it, at
+// 48 kHz on the shared guitar-like load, per block size. Reports CPU time per
+// sample (per frame for a stereo effect, per instance for a mono one) and the
+// share of one core that real time at 48 kHz takes.
+//
+//   bench_fx [--ids=ID,ID...] [--sizes=N,N...] [benchmark flags]
+//
+// Defaults: every registered id, blocks of 64 and 512. The names read
+// "fx/<id>/<block>", so --benchmark_filter picks among them too.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dsp/framework/DenormalGuard.h"
+#include "dsp/framework/FxRegistry.h"
+#include "platform/realtime/AudioThread.h"
+#include "tools/fxload/FxLoad.h"
+
+namespace {
+
+constexpr const char* kPerSample = "time/sample";
+
+void runEffect(benchmark::State& state, const std::string& id, int32_t frames) {
+    zorv::fxload::LoadRig rig(id, frames);
+    ScopedDenormalGuard denormals;
+    zorv::realtime::ScopedAudioThreadMark audioThread;
+    rig.warm();
+    for (auto _ : state) {
+        rig.run();
+        benchmark::DoNotOptimize(rig.output(0));
+        benchmark::ClobberMemory();
+    }
+    state.counters[kPerSample] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The console output with the share of a core in each line's label.
+class CoreShareReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> labelled = runs;
+        for (Run& run : labelled) {
+            const auto it = run.counters.find(kPerSample);
+            if (it == run.counters.end())
+                continue;
+            // Seconds per sample × samples per second of real time.
+            const double share = it->second.value * zorv::fxload::kLoadRate * 100.0;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f %% of a core", share);
+            run.report_label = text;
+        }
+        benchmark::ConsoleReporter::ReportRuns(labelled);
+    }
+};
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const size_t end = comma == std::string::npos ? text.size() : comma;
+        items.push_back(text.substr(start, end - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+bool parseSize(const std::string& text, int32_t& size) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (!zorv::fxload::isBlockSizeValid(value))
+        return false;
+    size = static_cast<int32_t>(value);
+    return true;
+}
+
+int usage(const char* message, const std::string& what) {
+    std::fprintf(stderr, "bench_fx: %s%s\n", message, what.c_str());
+    std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--sizes=N,N...] [--benchmark_... flags]\n"
+                         "  block sizes are 1..4096; ids are those that fxrender --list prints\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The share of a core goes into the console lines; another output format
+    // (flag or environment, as the library reads them) keeps its own reporter.
+    std::string format;
+    if (const char* fromEnvironment = std::getenv("BENCHMARK_FORMAT"))
+        format = fromEnvironment;
+    for (int i = 1; i < argc; ++i)
+        if (std::string arg = argv[i]; arg.rfind("--benchmark_format=", 0) == 0)
+            format = arg.substr(19);
+    const bool consoleOutput = format.empty() || format == "console";
+
+    benchmark::Initialize(&argc, argv);
+    std::vector<std::string> ids = DSPLib::makeFxIdList();
+    std::vector<int32_t> sizes = {64, 512};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--ids=", 0) == 0) {
+            ids = splitList(arg.substr(6));
+            for (const std::string& id : ids)
+                if (!DSPLib::FxRegistry::global().factory(id))
+                    return usage("unknown effect id ", "\"" + id + "\"");
+        } else if (arg.rfind("--sizes=", 0) == 0) {
+            sizes.clear();
+            for (const std::string& item : splitList(arg.substr(8))) {
+                int32_t size = 0;
+                if (!parseSize(item, size))
+                    return usage("block size outside 1..4096: ", "\"" + item + "\"");
+                sizes.push_back(size);
+            }
+        } else {
+            return usage("unknown argument ", "\"" + arg + "\"");
+        }
+    }
+    for (const std::string& id : ids)
+        for (int32_t size : sizes) {
+            const std::string name = "fx/" + id + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(name.c_str(), [id, size](benchmark::State& state) {
+                runEffect(state, id, size);
+            });
+        }
+    if (consoleOutput) {
+        CoreShareReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
+}
