@@ -100,13 +100,15 @@ void FloatBuffer::addFrom(const FloatBuffer& other) noexcept {
         return;
     float* dst = samples_;
     const float* src = other.samples_;
-    for (int i = 0; i < length_; ++i)
+    const int n = length_;
+    for (int i = 0; i < n; ++i)
         dst[i] += src[i];
 }
 
 void FloatBuffer::applyGain(float gain) noexcept {
     float* s = samples_;
-    for (int i = 0; i < length_; ++i)
+    const int n = length_;
+    for (int i = 0; i < n; ++i)
         s[i] *= gain;
 }
 
