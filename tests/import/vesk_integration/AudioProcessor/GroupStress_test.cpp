@@ -73,6 +73,7 @@ TEST(GroupStress, ProcessingWhileTheTreeChanges) {
     record();
 
     std::atomic<bool> done{false};
+    std::atomic<int> blockCount{0};
     std::vector<double> seen;
     std::vector<std::string> faults;
     std::thread audio([&] {
@@ -103,6 +104,7 @@ TEST(GroupStress, ProcessingWhileTheTreeChanges) {
             }
             seen.push_back(processed ? first : -1.0);
             ++blocks;
+            blockCount.store(blocks);
         }
     });
 
@@ -118,6 +120,13 @@ TEST(GroupStress, ProcessingWhileTheTreeChanges) {
     };
     const int blockSizes[] = {64, 100, 0, 17};
     for (int change = 0; change < kChanges; ++change) {
+        // The lock is not fair: let a block in between every few changes, so
+        // that the two threads really interleave.
+        if (change % 4 == 0) {
+            const int before = blockCount.load();
+            while (blockCount.load() == before)
+                std::this_thread::yield();
+        }
         // A change inside the nested group holds the outer lock too, so a
         // block never sees the outer group half way through it.
         ScopeLock hold(root.getLock());
@@ -145,14 +154,12 @@ TEST(GroupStress, ProcessingWhileTheTreeChanges) {
             break;
         }
         record();
-        if (change % 8 == 0)
-            std::this_thread::yield();
     }
     done = true;
     audio.join();
 
     EXPECT_TRUE(faults.empty()) << faults.front();
-    EXPECT_GT(seen.size(), 50u);
+    EXPECT_GT(seen.size(), static_cast<size_t>(kChanges / 4));
     for (double v : seen)
         ASSERT_EQ(configurations.count(v), 1u) << "output " << v << " came from no whole configuration";
     // Root owns the nested group and every digit; remove them all.
