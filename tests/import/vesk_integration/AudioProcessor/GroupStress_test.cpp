@@ -162,7 +162,10 @@ TEST(GroupStress, ProcessingWhileTheTreeChanges) {
     EXPECT_GT(seen.size(), static_cast<size_t>(kChanges / 4));
     for (double v : seen)
         ASSERT_EQ(configurations.count(v), 1u) << "output " << v << " came from no whole configuration";
-    // Root owns the nested group and every digit; remove them all.
+    // Each group owns its children, but a vector deletes nothing when it is
+    // destroyed: remove them all, the nested group's first.
+    while (inner->size() > 0)
+        inner->remove(0);
     while (root.size() > 0)
         root.remove(0);
 }
