@@ -54,7 +54,8 @@ zorv_require(JUCE_FOUND "JUCE 7.0.5" "juce-modules-source")
 # JUCE's module targets compile the module sources into every target that
 # links them. zorv_juce compiles them once (per build folder, so once per set
 # of flags) and hands the include paths and definitions on. Only libraries
-# outside the DSP link it.
+# outside the DSP link it. Like our own code, it keeps its assertions in
+# optimised test builds (a failed jassert is logged, not fatal).
 add_library(zorv_juce STATIC)
 target_link_libraries(zorv_juce PRIVATE juce::juce_core juce::juce_audio_basics)
 set(ZORV_JUCE_DEFINITIONS
@@ -64,8 +65,7 @@ set(ZORV_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_MODULE_AVAILABLE_juce_core=1
     JUCE_MODULE_AVAILABLE_juce_audio_basics=1
-    $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1>
-    $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>)
+)
 target_compile_definitions(zorv_juce PUBLIC ${ZORV_JUCE_DEFINITIONS})
 target_include_directories(zorv_juce SYSTEM PUBLIC
     $<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>)
