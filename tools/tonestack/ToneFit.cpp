@@ -294,13 +294,18 @@ FitError tableValuesError(const double v[5], const std::vector<double>& targetDb
     return err;
 }
 
-MixNode fitNode(const std::vector<double>& targetDb, const std::vector<MixNode>& neighbours, double pull) {
+MixNode fitNode(const std::vector<double>& targetDb, const std::vector<MixNode>& neighbours, double pull,
+                const MixNode* current) {
     const Problem problem{targetDb, neighbours, pull};
     // Fixed crossover pairs that cover the usual tone-stack corners; the
     // gains start from the target's level in each band.
     static constexpr double kStarts[][2] = {{100, 1000}, {200, 2500}, {400, 1500}, {60, 600}, {150, 4000}};
     std::vector<Point> starts;
+    if (current)
+        starts.push_back(toPoint(*current));
     for (const auto& s : kStarts) {
+        if (current)
+            break;
         const double mid = std::sqrt(s[0] * s[1]);
         starts.push_back(Point{targetLinearAt(targetDb, 40.0), targetLinearAt(targetDb, mid),
                                targetLinearAt(targetDb, 12000.0), std::log(s[0]), std::log(s[1])});

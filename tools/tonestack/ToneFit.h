@@ -62,7 +62,10 @@ FitError tableValuesError(const double values[5], const std::vector<double>& tar
 // Fits a node to a target: Nelder–Mead on (gL, gM, gH, ln f1, ln f2) from a
 // fixed set of starts plus the solutions of the neighbouring nodes already
 // fitted, polished by restarts. `pull` weighs a penalty on the distance to
-// those neighbours (0 fits the node alone). Deterministic.
-MixNode fitNode(const std::vector<double>& targetDb, const std::vector<MixNode>& neighbours, double pull);
+// those neighbours (0 fits the node alone). With `current`, the node is
+// refined instead: the starts are its current solution and the neighbours'.
+// Deterministic.
+MixNode fitNode(const std::vector<double>& targetDb, const std::vector<MixNode>& neighbours, double pull,
+                const MixNode* current = nullptr);
 
 }  // namespace tonestack

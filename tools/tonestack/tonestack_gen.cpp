@@ -43,6 +43,9 @@ constexpr int kAd30 = 8;
 constexpr double kReferenceRate = 44100.0;
 // Weight of the pull toward the neighbouring nodes in the fit (dB² per dB²).
 constexpr double kNeighbourPull = 0.0005;
+// The smoothing passes after the first fit, and their pull.
+constexpr int kSmoothingPasses = 2;
+constexpr double kSmoothingPull = 0.003;
 
 struct GenError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -97,15 +100,6 @@ ModelFit fitModel(int model, const ToneCircuit& circuit) {
                 if (i > 0)
                     neighbours.push_back(fit.nodes[(i - 1) * 25 + j * 5 + k]);
                 const MixNode node = fitNode(target, neighbours, kNeighbourPull);
-                const double values[] = {node.gainLow, node.gainMid, node.gainHigh, node.fLow, node.fHigh};
-                for (double v : values)
-                    if (!std::isfinite(v))
-                        throw GenError("circuit " + circuit.name + ", node " + nodeName(i, j, k) +
-                                       ": the fit ended non-finite");
-                if (node.gainLow < 0 || node.gainMid < 0 || node.gainHigh < 0 || node.fLow < kMinCrossover ||
-                    node.fHigh > kMaxCrossover || node.fLow > node.fHigh)
-                    throw GenError("circuit " + circuit.name + ", node " + nodeName(i, j, k) +
-                                   ": the fit ended out of bounds");
                 MixNode& stored = fit.nodes[(i * 25 + j * 5 + k)];
                 stored = node;
                 const ForcedNode* forced = forcedNode(model, i, j, k);
@@ -116,6 +110,47 @@ ModelFit fitModel(int model, const ToneCircuit& circuit) {
                                 onePoleB0(node.fHigh, kReferenceRate), node.fLow, node.fHigh);
                     continue;
                 }
+            }
+    // Smoothing passes: each node is refitted from its own and its six
+    // neighbours' solutions with a stronger pull toward them, so that
+    // neighbouring nodes settle on one description of the response and the
+    // table interpolates well between them.
+    for (int pass = 0; pass < kSmoothingPasses; ++pass)
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                for (int k = 0; k < 5; ++k) {
+                    if (forcedNode(model, i, j, k))
+                        continue;
+                    std::vector<MixNode> neighbours;
+                    const int here[3] = {i, j, k};
+                    for (int axis = 0; axis < 3; ++axis)
+                        for (int step : {-1, 1}) {
+                            int at[3] = {here[0], here[1], here[2]};
+                            at[axis] += step;
+                            if (at[axis] < 0 || at[axis] > 4 || forcedNode(model, at[0], at[1], at[2]))
+                                continue;
+                            neighbours.push_back(fit.nodes[at[0] * 25 + at[1] * 5 + at[2]]);
+                        }
+                    MixNode& node = fit.nodes[i * 25 + j * 5 + k];
+                    const auto target = circuitTargetDb(circuit, makeup, Knobs{i / 4.0, j / 4.0, k / 4.0});
+                    node = fitNode(target, neighbours, kSmoothingPull, &node);
+                }
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            for (int k = 0; k < 5; ++k) {
+                const MixNode& node = fit.nodes[i * 25 + j * 5 + k];
+                const double values[] = {node.gainLow, node.gainMid, node.gainHigh, node.fLow, node.fHigh};
+                for (double v : values)
+                    if (!std::isfinite(v))
+                        throw GenError("circuit " + circuit.name + ", node " + nodeName(i, j, k) +
+                                       ": the fit ended non-finite");
+                if (node.gainLow < 0 || node.gainMid < 0 || node.gainHigh < 0 || node.fLow < kMinCrossover ||
+                    node.fHigh > kMaxCrossover || node.fLow > node.fHigh)
+                    throw GenError("circuit " + circuit.name + ", node " + nodeName(i, j, k) +
+                                   ": the fit ended out of bounds");
+                if (forcedNode(model, i, j, k))
+                    continue;
+                const auto target = circuitTargetDb(circuit, makeup, Knobs{i / 4.0, j / 4.0, k / 4.0});
                 const FitError err = mixError(node, target);
                 fit.worstRms = std::max(fit.worstRms, err.rmsDb);
                 fit.worstMax = std::max(fit.worstMax, err.maxDb);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/framework/Tonestack.h"
 #include "dsp/framework/TonestackTables.h"
 #include "tools/tonestack/ToneCircuit.h"
 #include "tools/tonestack/ToneFit.h"
@@ -54,26 +55,6 @@ TEST(TonestackFit, EveryNodeFollowsItsCircuit) {
     }
 }
 
-// Trilinear interpolation of a table in double, the block's rule.
-void interpolate(const float* table, double b, double m, double t, float out[5]) {
-    const double v[3] = {b * 4, m * 4, t * 4};
-    int s[3];
-    double w[3];
-    for (int a = 0; a < 3; ++a) {
-        s[a] = std::min(static_cast<int>(v[a]), 3);
-        w[a] = v[a] - s[a];
-    }
-    for (int q = 0; q < 5; ++q) {
-        double sum = 0;
-        for (int c = 0; c < 8; ++c) {
-            const int di = c >> 2, dj = (c >> 1) & 1, dk = c & 1;
-            const double weight = (di ? w[0] : 1 - w[0]) * (dj ? w[1] : 1 - w[1]) * (dk ? w[2] : 1 - w[2]);
-            sum += weight * table[((s[0] + di) * 25 + (s[1] + dj) * 5 + (s[2] + dk)) * 5 + q];
-        }
-        out[q] = static_cast<float>(sum);
-    }
-}
-
 // Between the nodes, the interpolated mix still follows the circuit: at the
 // centre of every grid cell the RMS error stays within 4 dB. The two JCM800
 // cells that touch a node given by hand are left out.
@@ -82,14 +63,18 @@ TEST(TonestackFit, CellCentresFollowTheCircuit) {
         const ToneCircuit& c = circuitOf(model);
         const double makeup = makeupGain(c);
         const float* table = tonestackTable(model, 44100.0f);
+        Tonestack block;
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 for (int k = 0; k < 4; ++k) {
                     if (model == kJcm800 && ((i == 0 && j == 0 && k == 0) || (i == 3 && j == 3 && k == 3)))
                         continue;
                     const Knobs knobs{(i + 0.5) / 4, (j + 0.5) / 4, (k + 0.5) / 4};
-                    float v[5];
-                    interpolate(table, knobs.bass, knobs.middle, knobs.treble, v);
+                    block.coeffTable = table;
+                    block.setKnobs(static_cast<float>(knobs.bass), static_cast<float>(knobs.middle),
+                                   static_cast<float>(knobs.treble));
+                    const float v[5] = {block.gainLow, block.gainMid, block.gainHigh, block.lowSplit.b0,
+                                        block.highSplit.b0};
                     const FitError e = tableError(v, circuitTargetDb(c, makeup, knobs));
                     EXPECT_LE(e.rmsDb, 4.0) << c.name << " cell " << i << "," << j << "," << k;
                 }
