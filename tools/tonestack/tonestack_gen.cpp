@@ -52,7 +52,9 @@ struct GenError : std::runtime_error {
 };
 
 std::string nodeName(int i, int j, int k) {
-    return "(" + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + ")";
+    char text[48];
+    std::snprintf(text, sizeof text, "(%d,%d,%d)", i, j, k);
+    return text;
 }
 
 // The two JCM800 nodes whose values are given: stored as they stand at
