@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 constexpr int P = PartitionedConvolver::kPartition;
@@ -51,19 +55,26 @@ PartitionedConvolver::~PartitionedConvolver() {
     kiss_fftr_free(inv_);
 }
 
+// Spectra are kept split into real and imaginary arrays of P entries. The DC
+// and Nyquist bins of a real signal are both real, so the Nyquist value sits
+// in the imaginary slot of bin 0.
 void PartitionedConvolver::forward(const float* time, float* re, float* im) noexcept {
     kiss_fftr(fwd_, time, reinterpret_cast<kiss_fft_cpx*>(cpx_.data()));
-    for (int b = 0; b < kBins; ++b) {
+    for (int b = 0; b < P; ++b) {
         re[b] = cpx_[2 * b];
         im[b] = cpx_[2 * b + 1];
     }
+    im[0] = cpx_[2 * P];
 }
 
 void PartitionedConvolver::inverse(const float* re, const float* im, float* time) noexcept {
-    for (int b = 0; b < kBins; ++b) {
+    for (int b = 0; b < P; ++b) {
         cpx_[2 * b] = re[b];
         cpx_[2 * b + 1] = im[b];
     }
+    cpx_[1] = 0.0f;
+    cpx_[2 * P] = im[0];
+    cpx_[2 * P + 1] = 0.0f;
     kiss_fftri(inv_, reinterpret_cast<const kiss_fft_cpx*>(cpx_.data()), time);
 }
 
@@ -100,6 +111,36 @@ void PartitionedConvolver::reset() noexcept {
 void PartitionedConvolver::accumulate(int first) noexcept {
     float* __restrict ar = accRe_.data();
     float* __restrict ai = accIm_.data();
+#if defined(__SSE__) || defined(__x86_64__)
+    // Bins in groups held in registers across every partition, so that the
+    // sums never go through memory. Each lane computes exactly the scalar
+    // expression of the other branch: the same result, bin by bin.
+    constexpr int kGroup = 16;
+    static_assert(S % kGroup == 0);
+    for (int g = 0; g < S; g += kGroup) {
+        __m128 r[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        __m128 i[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (int j = first; j < parts_; ++j) {
+            int slot = ringNext_ - j;
+            if (slot < 0)
+                slot += maxParts_;
+            const float* xr = ringRe_.data() + slot * S + g;
+            const float* xi = ringIm_.data() + slot * S + g;
+            const float* hr = filterRe_.data() + j * S + g;
+            const float* hi = filterIm_.data() + j * S + g;
+            for (int v = 0; v < 4; ++v) {
+                const __m128 a = _mm_load_ps(xr + 4 * v), b = _mm_load_ps(xi + 4 * v);
+                const __m128 c = _mm_load_ps(hr + 4 * v), d = _mm_load_ps(hi + 4 * v);
+                r[v] = _mm_add_ps(r[v], _mm_sub_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, d)));
+                i[v] = _mm_add_ps(i[v], _mm_add_ps(_mm_mul_ps(a, d), _mm_mul_ps(b, c)));
+            }
+        }
+        for (int v = 0; v < 4; ++v) {
+            _mm_store_ps(ar + g + 4 * v, r[v]);
+            _mm_store_ps(ai + g + 4 * v, i[v]);
+        }
+    }
+#else
     std::fill(ar, ar + S, 0.0f);
     std::fill(ai, ai + S, 0.0f);
     for (int j = first; j < parts_; ++j) {
@@ -116,6 +157,18 @@ void PartitionedConvolver::accumulate(int first) noexcept {
             ai[b] += xr[b] * hi[b] + xi[b] * hr[b];
         }
     }
+#endif
+    // Bin 0 holds the real DC and Nyquist values: their products stay apart.
+    float dc = 0.0f, nyquist = 0.0f;
+    for (int j = first; j < parts_; ++j) {
+        int slot = ringNext_ - j;
+        if (slot < 0)
+            slot += maxParts_;
+        dc += ringRe_[slot * S] * filterRe_[j * S];
+        nyquist += ringIm_[slot * S] * filterIm_[j * S];
+    }
+    ar[0] = dc;
+    ai[0] = nyquist;
 }
 
 void PartitionedConvolver::computeTail() noexcept {

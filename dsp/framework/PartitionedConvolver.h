@@ -27,9 +27,10 @@ public:
     static constexpr int kPartition = 64;
     static constexpr int kFftSize = 2 * kPartition;
     static constexpr int kBins = kPartition + 1;
-    // Bins padded so that every spectrum starts on a 16-byte boundary and the
-    // multiply-add runs in whole vectors.
-    static constexpr int kBinStride = 68;
+    // Floats per stored spectrum: bins 0..P−1, with the real Nyquist value in
+    // the imaginary slot of the real DC bin, so the multiply-add runs in whole
+    // vectors with nothing padded.
+    static constexpr int kBinStride = kPartition;
 
     explicit PartitionedConvolver(int capacityTaps);
     ~PartitionedConvolver();

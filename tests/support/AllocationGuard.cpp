@@ -53,16 +53,26 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 namespace zorv::test {
 
-AllocationGuard::AllocationGuard() : start_(guardedCount) { ++guardDepth; }
+AllocationGuard::AllocationGuard()
+    : start_(guardedCount), logStart_(realtime::suppressedLogCount()) {
+    ++guardDepth;
+}
 
 AllocationGuard::~AllocationGuard() {
     --guardDepth;
     const std::size_t count = guardedCount - start_;
     if (count > 0 && !expectAllocations_)
         ADD_FAILURE() << count << " allocation(s) inside an AllocationGuard scope";
+    const std::uint64_t logs = suppressedLogs();
+    if (logs > 0)
+        ADD_FAILURE() << logs << " log call(s) on the audio thread inside an AllocationGuard scope";
 }
 
 std::size_t AllocationGuard::allocations() const { return guardedCount - start_; }
+
+std::uint64_t AllocationGuard::suppressedLogs() const {
+    return realtime::suppressedLogCount() - logStart_;
+}
 
 std::size_t guardedAllocationCount() { return guardedCount; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/framework/DenormalGuard.h"
+#include "platform/realtime/AudioThread.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
@@ -37,6 +38,25 @@ TEST(AllocationGuard, FailsTheTestWhenSomethingAllocates) {
             auto p = std::make_unique<std::vector<int>>(10);
         },
         "allocation(s) inside an AllocationGuard scope");
+}
+
+TEST(AllocationGuard, MarksItsThreadAsAnAudioThread) {
+    EXPECT_FALSE(zorv::realtime::isAudioThread());
+    {
+        AllocationGuard guard;
+        EXPECT_TRUE(zorv::realtime::isAudioThread());
+    }
+    EXPECT_FALSE(zorv::realtime::isAudioThread());
+}
+
+TEST(AllocationGuard, FailsTheTestWhenALogCallWasRefused) {
+    // What qzLog does when it finds itself on an audio thread.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            AllocationGuard guard;
+            zorv::realtime::noteSuppressedLog();
+        },
+        "1 log call(s) on the audio thread inside an AllocationGuard scope");
 }
 
 TEST(Signals, ShapesAndDeterminism) {

@@ -1,0 +1,25 @@
+#include "dsp/framework/DelayBPM.h"
+
+#include <cmath>
+
+#include "dsp/framework/TempoDivisions.h"
+
+int DelayBPM::divisionIndex(float v) noexcept {
+    if (!(v > 0.0f))  // also NaN
+        return 0;
+    if (v > 1.0f)
+        v = 1.0f;
+    const int index = static_cast<int>(v * 13.0f);
+    return index < kTempoDivisionCount ? index : kTempoDivisionCount - 1;
+}
+
+std::wstring DelayBPM::divisionName(float v) {
+    return std::wstring(tempoDivisions[static_cast<size_t>(divisionIndex(v))].name);
+}
+
+float DelayBPM::divisionSeconds(float v, float bpm) noexcept {
+    if (!(bpm > 0.0f) || !std::isfinite(bpm))
+        bpm = kFallbackTempo;
+    const double length = tempoDivisions[static_cast<size_t>(divisionIndex(v))].length;
+    return static_cast<float>(length * (60.0 / static_cast<double>(bpm) * 4.0));
+}

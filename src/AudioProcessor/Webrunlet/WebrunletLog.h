@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace webrunlet {
+
+// "<temp>/ZORV_FX/Log/Webrunlet.": the file-name prefix of all four glog
+// severities, <temp> being the system temporary folder (TMPDIR).
+std::filesystem::path logFilePrefix();
+
+// The sub-process's first step: creates the log folder, makes the prefix the
+// destination of INFO, WARNING, ERROR and FATAL (glog completes each name
+// with the time and process id) and initialises glog with the program name.
+// Only the first call acts: glog initialises once per process. When the
+// folder cannot be made, lines go to standard error and start-up goes on.
+void setUpLogging(const std::string& programName);
+
+// Writes out what glog holds back (INFO is buffered) for all four severities.
+void flushLogs();
+
+}  // namespace webrunlet
