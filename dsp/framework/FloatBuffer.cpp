@@ -94,3 +94,26 @@ void FloatBuffer::clear() noexcept {
     if (samples_ && length_ > 0)
         std::memset(samples_, 0, sizeof(float) * static_cast<size_t>(length_));
 }
+
+void FloatBuffer::addFrom(const FloatBuffer& other) noexcept {
+    if (other.length_ != length_ || length_ == 0)
+        return;
+    float* dst = samples_;
+    const float* src = other.samples_;
+    const int n = length_;
+    for (int i = 0; i < n; ++i)
+        dst[i] += src[i];
+}
+
+void FloatBuffer::applyGain(float gain) noexcept {
+    float* s = samples_;
+    const int n = length_;
+    for (int i = 0; i < n; ++i)
+        s[i] *= gain;
+}
+
+void copyFloatBuffer(FloatBuffer& destination, const FloatBuffer& source) noexcept {
+    const int n = std::min(destination.size(), source.size());
+    if (n > 0 && destination.data() != source.data())
+        std::memmove(destination.data(), source.data(), sizeof(float) * static_cast<size_t>(n));
+}

@@ -43,6 +43,13 @@ public:
     // Zeroes every sample; nothing on an empty buffer.
     void clear() noexcept;
 
+    // Adds the other buffer's samples into this one, sample by sample, only
+    // when both have the same length (a mismatch adds nothing).
+    void addFrom(const FloatBuffer& other) noexcept;
+
+    // Scales every sample in place.
+    void applyGain(float gain) noexcept;
+
 private:
     void release() noexcept;
 
@@ -51,3 +58,7 @@ private:
     bool owns_ = false;
     int capacity_ = 0;
 };
+
+// Copies source into destination, never past either buffer's length: the
+// first min(destination.size(), source.size()) samples. The two may overlap.
+void copyFloatBuffer(FloatBuffer& destination, const FloatBuffer& source) noexcept;

@@ -103,3 +103,43 @@ TEST(StringFormat, WideLength) {
     EXPECT_EQ(wstringLength(nullptr), 0);
     EXPECT_EQ(wstringLength(L"abc"), 3);
 }
+
+TEST(FloatBuffer, AddGainAndCopyKeepToTheLengths) {
+    FloatBuffer a, b, shorter;
+    a.resize(4);
+    b.resize(4);
+    shorter.resize(2);
+    for (int i = 0; i < 4; ++i) {
+        a[i] = static_cast<float>(i);
+        b[i] = 10.0f;
+    }
+    shorter[0] = shorter[1] = 5.0f;
+
+    b.addFrom(a);
+    EXPECT_EQ(b[3], 13.0f);
+    b.addFrom(shorter);  // lengths differ: nothing added
+    shorter.addFrom(b);
+    EXPECT_EQ(b[0], 10.0f);
+    EXPECT_EQ(shorter[0], 5.0f);
+
+    b.applyGain(0.5f);
+    EXPECT_EQ(b[3], 6.5f);
+    FloatBuffer empty;
+    empty.applyGain(2.0f);
+    empty.addFrom(empty);
+
+    // A copy never passes either length.
+    copyFloatBuffer(shorter, b);
+    EXPECT_EQ(shorter[1], 5.5f);
+    copyFloatBuffer(b, a);
+    EXPECT_EQ(b[3], 3.0f);
+    float tail[6] = {1, 2, 3, 4, 5, 6};
+    FloatBuffer view;
+    view.refer(tail, 3);
+    copyFloatBuffer(view, b);
+    EXPECT_EQ(tail[2], 2.0f);
+    EXPECT_EQ(tail[3], 4.0f);
+    copyFloatBuffer(empty, b);
+    copyFloatBuffer(b, empty);
+    EXPECT_EQ(b[3], 3.0f);
+}
