@@ -82,7 +82,7 @@ bool parseSize(const std::string& text, int32_t& size) {
 }
 
 int usage(const char* message, const std::string& what) {
-    std::fprintf(stderr, "bench_fx: %s%s\n", message, what.c_str());
+    std::fprintf(stderr, "bench_fx: %s\"%s\"\n", message, what.c_str());
     std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--sizes=N,N...] [--benchmark_... flags]\n"
                          "  block sizes are 1..4096; ids are those that fxrender --list prints\n");
     return 2;
@@ -110,17 +110,17 @@ int main(int argc, char** argv) {
             ids = splitList(arg.substr(6));
             for (const std::string& id : ids)
                 if (!DSPLib::FxRegistry::global().factory(id))
-                    return usage("unknown effect id ", "\"" + id + "\"");
+                    return usage("unknown effect id ", id);
         } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes.clear();
             for (const std::string& item : splitList(arg.substr(8))) {
                 int32_t size = 0;
                 if (!parseSize(item, size))
-                    return usage("block size outside 1..4096: ", "\"" + item + "\"");
+                    return usage("block size outside 1..4096: ", item);
                 sizes.push_back(size);
             }
         } else {
-            return usage("unknown argument ", "\"" + arg + "\"");
+            return usage("unknown argument ", arg);
         }
     }
     for (const std::string& id : ids)

@@ -91,6 +91,17 @@ std::string utf8(const std::wstring& text) {
     return out;
 }
 
+// The text in double quotes. (Built by appending: g++ 12 at -O3 warns
+// falsely about overlapping copies in a literal + string + literal chain.)
+std::string quoted(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
+    return out;
+}
+
 // The shortest text that reads back as the same float.
 std::string floatText(float v) {
     char text[32];
@@ -145,10 +156,10 @@ std::optional<Failure> parseEffect(const std::string& text, EffectSpec& spec) {
         const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const size_t equals = item.find('=');
         if (item.empty() || equals == std::string::npos)
-            return bad("\"" + item + "\" is not INDEX=VALUE");
+            return bad(quoted(item) + " is not INDEX=VALUE");
         long index = 0;
         if (!parseInteger(item.substr(0, equals), 0x7FFFFFFF, index))
-            return bad("\"" + item.substr(0, equals) + "\" is not a parameter index");
+            return bad(quoted(item.substr(0, equals)) + " is not a parameter index");
         const std::string valueText = item.substr(equals + 1);
         double value = 0.0;
         const bool finite = parseNumber(valueText, value);
