@@ -8,6 +8,7 @@
 // Defaults: every registered id, blocks of 64 and 512. The names read
 // "fx/<id>/<block>", so --benchmark_filter picks among them too.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +42,15 @@ void runEffect(benchmark::State& state, const std::string& id, int32_t frames) {
 // The console output with the share of a core in each line's label.
 class CoreShareReporter : public benchmark::ConsoleReporter {
 public:
+    explicit CoreShareReporter(OutputOptions options) : benchmark::ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> labelled = runs;
         for (Run& run : labelled) {
             const auto it = run.counters.find(kPerSample);
-            if (it == run.counters.end())
+            // The coefficient of variation is a ratio, not a time.
+            if (it == run.counters.end() ||
+                (run.run_type == Run::RT_Aggregate && run.aggregate_unit == benchmark::kPercentage))
                 continue;
             // Seconds per sample × samples per second of real time.
             const double share = it->second.value * zorv::fxload::kLoadRate * 100.0;
@@ -92,14 +97,28 @@ int usage(const char* message, const std::string& what) {
 
 int main(int argc, char** argv) {
     // The share of a core goes into the console lines; another output format
-    // (flag or environment, as the library reads them) keeps its own reporter.
-    std::string format;
-    if (const char* fromEnvironment = std::getenv("BENCHMARK_FORMAT"))
-        format = fromEnvironment;
-    for (int i = 1; i < argc; ++i)
-        if (std::string arg = argv[i]; arg.rfind("--benchmark_format=", 0) == 0)
-            format = arg.substr(19);
-    const bool consoleOutput = format.empty() || format == "console";
+    // keeps the library's own reporter. The library takes its flags from the
+    // command line (and the environment) in Initialize, so read the three
+    // that shape the console output first.
+    auto flag = [&](const char* name, const char* environment, const char* fallback) {
+        std::string value = fallback;
+        if (const char* e = std::getenv(environment))
+            value = e;
+        const std::string prefix = std::string("--") + name + "=";
+        for (int i = 1; i < argc; ++i)
+            if (std::string arg = argv[i]; arg.rfind(prefix, 0) == 0)
+                value = arg.substr(prefix.size());
+        return value;
+    };
+    auto yes = [](const std::string& v) { return v == "true" || v == "yes" || v == "1"; };
+    const std::string format = flag("benchmark_format", "BENCHMARK_FORMAT", "console");
+    const std::string color = flag("benchmark_color", "BENCHMARK_COLOR", "auto");
+    const bool consoleOutput = format == "console";
+    int options = benchmark::ConsoleReporter::OO_None;
+    if (yes(color) || (color == "auto" && ::isatty(STDOUT_FILENO)))
+        options |= benchmark::ConsoleReporter::OO_Color;
+    if (yes(flag("benchmark_counters_tabular", "BENCHMARK_COUNTERS_TABULAR", "false")))
+        options |= benchmark::ConsoleReporter::OO_Tabular;
 
     benchmark::Initialize(&argc, argv);
     std::vector<std::string> ids = DSPLib::makeFxIdList();
@@ -131,7 +150,7 @@ int main(int argc, char** argv) {
             });
         }
     if (consoleOutput) {
-        CoreShareReporter reporter;
+        CoreShareReporter reporter(static_cast<benchmark::ConsoleReporter::OutputOptions>(options));
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } else {
         benchmark::RunSpecifiedBenchmarks();
