@@ -172,9 +172,7 @@ void ampJCM800::processChain(const float* in, float* out, int32_t n) noexcept {
     b.tonestack.process(out, out, n);
     applySmoothedGain(b.master, out, out, n);
     b.sag.process(out, out, n);
-    b.speakerHighShelf.process(out, out, n);
-    b.speakerPeak58.process(out, out, n);
-    b.speakerPeak100.process(out, out, n);
+    processBiquadCascade<3>({&b.speakerHighShelf, &b.speakerPeak58, &b.speakerPeak100}, out, out, n);
     b.cabinet.process(out, out, n);
     applyOutputGain(out, n);
 }
