@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "dsp/framework/FloatBuffer.h"
 #include "dsp/framework/LibCommon.h"
 
@@ -81,3 +84,38 @@ private:
     bool commitDesign(double nb0, double nb1, double nb2, double na1, double na2) noexcept;
     bool designPeakFromTerms(float gainDb, float al, float cw) noexcept;
 };
+
+// Runs biquads in series, each sample through every stage in turn: the same
+// arithmetic as calling process on each stage over the whole block in order,
+// so the results are the same bit for bit, but the stages' feedback chains
+// (bound by latency, not by arithmetic) overlap in time. in may equal out.
+template <std::size_t Count>
+void processBiquadCascade(const std::array<FiltBiQuad*, Count>& stages, const float* in, float* out, int n) noexcept {
+    if (n <= 0)
+        return;
+    float c0[Count], c1[Count], c2[Count], d1[Count], d2[Count];
+    double z1[Count], z2[Count];
+    for (std::size_t k = 0; k < Count; ++k) {
+        c0[k] = stages[k]->b0;
+        c1[k] = stages[k]->b1;
+        c2[k] = stages[k]->b2;
+        d1[k] = stages[k]->a1;
+        d2[k] = stages[k]->a2;
+        z1[k] = stages[k]->s1;
+        z2[k] = stages[k]->s2;
+    }
+    for (int i = 0; i < n; ++i) {
+        float x = in[i];
+        for (std::size_t k = 0; k < Count; ++k) {
+            const float y = static_cast<float>(static_cast<double>(c0[k] * x) + z1[k]);
+            z1[k] = static_cast<double>(c1[k] * x) - static_cast<double>(d1[k] * y) + z2[k];
+            z2[k] = static_cast<double>(c2[k] * x) - static_cast<double>(d2[k] * y);
+            x = y;
+        }
+        out[i] = x;
+    }
+    for (std::size_t k = 0; k < Count; ++k) {
+        stages[k]->s1 = z1[k];
+        stages[k]->s2 = z2[k];
+    }
+}

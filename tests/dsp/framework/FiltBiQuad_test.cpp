@@ -396,3 +396,36 @@ TEST(FiltBiQuad, BufferEdgesAndNoAllocation) {
     f.reset();
     f.clearState();
 }
+
+namespace {
+
+TEST(FiltBiQuad, CascadeGivesTheResultsOfStagesRunInTurn) {
+    SampleRateScope rate(48000.0f);
+    const std::vector<float> x = zorv::test::noise(3000, 11, 0.8);
+    const auto design = [](std::array<FiltBiQuad, 3>& f) {
+        f[0].setHighShelf(-1.44f, 2000.0f, 2.0f);
+        f[1].setPeak(7.0f, 58.0f, 6.0f);
+        f[2].setPeak(8.5f, 100.0f, 1.0f);
+    };
+    std::array<FiltBiQuad, 3> apart, together;
+    design(apart);
+    design(together);
+    std::vector<float> a(x.size()), b(x);
+    // Uneven blocks, the cascade in place: the state words carry across calls.
+    for (size_t pos = 0; pos < x.size();) {
+        const int n = static_cast<int>(std::min<size_t>(pos % 7 == 0 ? 1 : 333, x.size() - pos));
+        apart[0].process(x.data() + pos, a.data() + pos, n);
+        apart[1].process(a.data() + pos, a.data() + pos, n);
+        apart[2].process(a.data() + pos, a.data() + pos, n);
+        processBiquadCascade<3>({&together[0], &together[1], &together[2]}, b.data() + pos, b.data() + pos, n);
+        pos += static_cast<size_t>(n);
+    }
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << i;
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(apart[k].s1, together[k].s1);
+        EXPECT_EQ(apart[k].s2, together[k].s2);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The fixed amplifier models as the signal path runs them: created by id
+// through the multi-channel wrapper with one channel (so figures are per
+// instance), 48 kHz, switched on and past the fade, fed a looped, decaying
+// chord, with denormals flushed. "core%" is the share of one core the stream
+// needs: ns per sample × rate / 10^7 (0.7 % at 48 kHz is 145.8 ns per sample).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "dsp/framework/DenormalGuard.h"
+#include "dsp/framework/LibCommon.h"
+#include "dsp/framework/MultiChannelFx.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+// Two seconds of a strummed E chord (82 to 330 Hz), each note decaying,
+// scaled to −12 dBFS peak; the loop restarts the strum.
+std::vector<float> chord() {
+    const double notes[] = {82.41, 123.47, 164.81, 207.65, 246.94, 329.63};
+    std::vector<double> x(static_cast<size_t>(2 * kRate));
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        for (int k = 0; k < 6; ++k) {
+            const double start = 0.012 * k;
+            if (t >= start)
+                x[i] += std::exp(-(t - start) * 2.5) * std::sin(2.0 * std::numbers::pi * notes[k] * (t - start));
+        }
+    }
+    double peak = 0.0;
+    for (const double v : x)
+        peak = std::max(peak, std::abs(v));
+    std::vector<float> out(x.size());
+    const double scale = std::pow(10.0, -12.0 / 20.0) / peak;
+    for (size_t i = 0; i < x.size(); ++i)
+        out[i] = static_cast<float>(x[i] * scale);
+    return out;
+}
+
+void BM_Amp(benchmark::State& state, const char* id) {
+    ScopedDenormalGuard denormals;
+    LibCommon::setSharedSampleRate(static_cast<float>(kRate));
+    const int frames = static_cast<int>(state.range(0));
+    static const std::vector<float> signal = chord();
+    std::vector<float> in(static_cast<size_t>(frames)), out(static_cast<size_t>(frames)), aux(static_cast<size_t>(frames));
+    float* ins[] = {in.data()};
+    float* outs[] = {out.data()};
+    float* auxs[] = {aux.data()};
+    DSPLib::MultiChannelFx fx(id);
+    fx.setChannelCount(1);
+    fx.setEnabled(true);
+    size_t pos = 0;
+    const auto block = [&] {
+        for (int i = 0; i < frames; ++i) {
+            in[static_cast<size_t>(i)] = signal[pos];
+            pos = pos + 1 == signal.size() ? 0 : pos + 1;
+        }
+        fx.processBlock(FxBlock{1, frames, ins, outs, auxs});
+    };
+    // Past the switch fade and the gain glides.
+    for (int done = 0; done < static_cast<int>(kRate / 2); done += frames)
+        block();
+    for (auto _ : state) {
+        block();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    const double samples = static_cast<double>(state.iterations()) * frames;
+    state.counters["ns/sample"] =
+        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core%"] =
+        benchmark::Counter(samples / (kRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    LibCommon::setSharedSampleRate(44100.0f);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Amp, JCM800, "JCM800")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+// One row per fixed amplifier id: its knobs as the page sees them, and that
+// a first prepare at every processor rate gives an amplifier that plays.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dsp/framework/FxRegistry.h"
+#include "tests/dsp/amps/AmpTestRig.h"
+#include "tests/support/Reference.h"
+#include "tests/support/SampleRateScope.h"
+#include "tests/support/Signals.h"
+
+using zorv::test::SampleRateScope;
+
+namespace {
+
+struct AmpRow {
+    const char* id;
+    std::vector<std::wstring> names;
+    std::vector<float> defaults;
+    std::vector<std::wstring> defaultTexts;
+};
+
+const std::vector<AmpRow>& ampRows() {
+    static const std::vector<AmpRow> rows{
+        {"JCM800",
+         {L"Presence", L"Bass", L"Middle", L"Treble", L"Master", L"PreampVol", L"Knob"},
+         {0.64f, 0.6f, 0.4f, 0.7f, 0.7f, 0.7f, 0.0f},
+         {L"6.4", L"6.0", L"4.0", L"7.0", L"7.0", L"7.0", L"0.0"}},
+    };
+    return rows;
+}
+
+// Names the row in test listings.
+void PrintTo(const AmpRow& row, std::ostream* os) { *os << row.id; }
+
+class AmpTable : public testing::TestWithParam<AmpRow> {};
+
+TEST_P(AmpTable, KnobsNamesDefaultsAndTexts) {
+    const AmpRow& row = GetParam();
+    const auto fx = DSPLib::createFxById(row.id);
+    ASSERT_NE(fx, nullptr);
+    const int32_t n = static_cast<int32_t>(row.names.size());
+    ASSERT_EQ(fx->getNumParameters(), n);
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_EQ(fx->getParameterName(i), row.names[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(fx->getParameter(i), row.defaults[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(fx->getParameterText(i), row.defaultTexts[static_cast<size_t>(i)]) << i;
+    }
+    // Indices from presets and the page may be anything: unnamed, and 0.
+    for (const int32_t index : {n, n + 1, -1, -1000}) {
+        EXPECT_EQ(fx->getParameterName(index), L"Knob") << index;
+        EXPECT_EQ(fx->getParameterText(index), L"0.0") << index;
+    }
+}
+
+TEST_P(AmpTable, FirstPrepareAtEveryRatePlays) {
+    for (const float rate : {32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f}) {
+        SampleRateScope scope(rate);
+        const auto fx = DSPLib::createFxById(GetParam().id);
+        ASSERT_NE(fx, nullptr);
+        zorv::test::enable(*fx);
+        const int frames = static_cast<int>(rate / 2);
+        const std::vector<float> out = zorv::test::renderMono(*fx, zorv::test::pluck(110.0, rate, frames, 0.5));
+        bool finite = true;
+        for (const float v : out)
+            finite = finite && std::isfinite(v);
+        EXPECT_TRUE(finite) << rate;
+        // An amplifier without tone tables would be silent.
+        EXPECT_GT(zorv::test::peak(out.data(), frames), 1e-3) << rate;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Amps, AmpTable, testing::ValuesIn(ampRows()),
+                         [](const testing::TestParamInfo<AmpRow>& info) {
+                             // Ids may hold blanks and dots ("AC Boost"); test names may not.
+                             std::string name(info.param.id);
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
