@@ -4,6 +4,11 @@
 # Exact IEEE arithmetic everywhere: the models' printed coefficients depend on it.
 set(ZORV_FP_FLAGS -ffp-contract=off -fno-fast-math)
 set(ZORV_WARNING_FLAGS -Wall -Wextra -Wpedantic -Werror)
+# g++ 12 reports false -Wrestrict overlaps inside std::string concatenation at
+# -O3 (fixed in g++ 13); it would fail Release builds of correct code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZORV_WARNING_FLAGS -Wno-restrict)
+endif()
 
 add_compile_options(${ZORV_FP_FLAGS})
 
