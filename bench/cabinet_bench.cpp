@@ -7,37 +7,22 @@
 #include <vector>
 
 #include "dsp/framework/CabSim.h"
+#include "bench/support/BenchReport.h"
 #include "dsp/framework/DenormalGuard.h"
 #include "dsp/framework/LibCommon.h"
 #include "dsp/framework/MicSim.h"
 
 namespace {
 
-std::vector<float> noise(int n, float amplitude) {
-    std::vector<float> x(static_cast<size_t>(n));
-    uint32_t s = 0x12345678u;
-    for (float& v : x) {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        v = amplitude * (static_cast<float>(s >> 8) * (2.0f / 16777216.0f) - 1.0f);
-    }
-    return x;
-}
+using zorv::bench::benchNoise;
 
-void counters(benchmark::State& state, int frames, double rate) {
-    const double samples = static_cast<double>(state.iterations()) * frames;
-    state.counters["ns/sample"] =
-        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core%"] =
-        benchmark::Counter(samples / (rate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+void counters(benchmark::State& state, int frames, double rate) { zorv::bench::reportPerSample(state, frames, rate); }
 
 template <class Body>
 void runBlocks(benchmark::State& state, double rate, Body&& body) {
     ScopedDenormalGuard denormals;
     const int frames = static_cast<int>(state.range(0));
-    const std::vector<float> in = noise(frames, 0.5f);
+    const std::vector<float> in = benchNoise(frames, 0.5f);
     std::vector<float> out(static_cast<size_t>(frames));
     for (auto _ : state) {
         body(in.data(), out.data(), frames);
@@ -63,7 +48,7 @@ void BM_CabSim96k1114Taps(benchmark::State& state) { cabinet(state, 96000.0f, 11
 // The baseline: a direct-form 1024-tap loop over a linear history.
 void BM_DirectFir1024Taps(benchmark::State& state) {
     constexpr int taps = 1024;
-    const std::vector<float> h = noise(taps, 0.1f);
+    const std::vector<float> h = benchNoise(taps, 0.1f);
     const int frames = static_cast<int>(state.range(0));
     std::vector<float> history(static_cast<size_t>(taps - 1 + frames), 0.0f);
     runBlocks(state, 48000.0, [&](const float* in, float* out, int n) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/BenchReport.h"
 #include "dsp/framework/DenormalGuard.h"
 #include "dsp/framework/FiltBiQuad.h"
 #include "dsp/framework/FiltOnePole.h"
@@ -16,17 +17,7 @@
 
 namespace {
 
-std::vector<float> noise(int n, float amplitude) {
-    std::vector<float> x(static_cast<size_t>(n));
-    uint32_t s = 0x12345678u;
-    for (float& v : x) {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        v = amplitude * (static_cast<float>(s >> 8) * (2.0f / 16777216.0f) - 1.0f);
-    }
-    return x;
-}
+using zorv::bench::benchNoise;
 
 void perSample(benchmark::State& state, int frames) {
     state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
@@ -39,7 +30,7 @@ void runBlocks(benchmark::State& state, float amplitude, Body&& body) {
     ScopedDenormalGuard denormals;
     LibCommon::setSharedSampleRate(48000.0f);
     const int frames = static_cast<int>(state.range(0));
-    const std::vector<float> in = noise(frames, amplitude);
+    const std::vector<float> in = benchNoise(frames, amplitude);
     std::vector<float> out(static_cast<size_t>(frames));
     for (auto _ : state) {
         body(in.data(), out.data(), frames);

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/support/BenchReport.h"
 #include "dsp/framework/DenormalGuard.h"
 #include "dsp/framework/LibCommon.h"
 #include "dsp/framework/MultiChannelFx.h"
@@ -68,11 +69,7 @@ void BM_Amp(benchmark::State& state, const char* id) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    const double samples = static_cast<double>(state.iterations()) * frames;
-    state.counters["ns/sample"] =
-        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core%"] =
-        benchmark::Counter(samples / (kRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zorv::bench::reportPerSample(state, frames, kRate);
     LibCommon::setSharedSampleRate(44100.0f);
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/support/BenchReport.h"
 #include "dsp/framework/BandCompressor.h"
 #include "dsp/framework/ChorusEngine.h"
 #include "dsp/framework/DenormalGuard.h"
@@ -18,11 +19,7 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 64;
 
 void report(benchmark::State& state, int samplesPerIteration) {
-    const double samples = static_cast<double>(state.iterations()) * samplesPerIteration;
-    state.counters["ns/sample"] =
-        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core%"] =
-        benchmark::Counter(samples / kRate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    zorv::bench::reportPerSample(state, samplesPerIteration, kRate);
 }
 
 void BM_IrBuffer(benchmark::State& state) {

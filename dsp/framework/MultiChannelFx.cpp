@@ -174,7 +174,10 @@ void MultiChannelFx::getNumOutputChannels(int32_t& mode) {
     mode = 2;
 }
 
-bool MultiChannelFx::getMeterValue(int32_t kind, uint8_t* destination, int32_t size) {
+bool MultiChannelFx::copyBlocks(int32_t kind, uint8_t* destination, int32_t size,
+                                int32_t (IFxCommon::*blockSize)(int32_t),
+                                bool (IFxCommon::*copyBlock)(int32_t, uint8_t*, int32_t)) {
+    // The instances' blocks are laid one after the other, channel 0 first.
     // The caller's size bounds every write: a page that asks for less room
     // than the instances' sum gets false, never a write past its buffer.
     if (!destination)
@@ -183,13 +186,17 @@ bool MultiChannelFx::getMeterValue(int32_t kind, uint8_t* destination, int32_t s
     int32_t used = 0;
     for (int32_t k = 0; k < instanceCount_; ++k) {
         IFxCommon& fx = *instances_[static_cast<size_t>(k)];
-        const int32_t s = fx.getMeterKind(kind);
+        const int32_t s = (fx.*blockSize)(kind);
         if (s < 0 || s > size - used)
             return false;
-        result = fx.getMeterValue(kind, destination + used, s) && result;
+        result = (fx.*copyBlock)(kind, destination + used, s) && result;
         used += s;
     }
     return result;
+}
+
+bool MultiChannelFx::getMeterValue(int32_t kind, uint8_t* destination, int32_t size) {
+    return copyBlocks(kind, destination, size, &IFxCommon::getMeterKind, &IFxCommon::getMeterValue);
 }
 
 int32_t MultiChannelFx::getMeterKind(int32_t kind) {
@@ -200,19 +207,7 @@ int32_t MultiChannelFx::getMeterKind(int32_t kind) {
 }
 
 bool MultiChannelFx::copyIR(int32_t kind, uint8_t* destination, int32_t size) {
-    if (!destination)
-        return false;
-    bool result = true;
-    int32_t used = 0;
-    for (int32_t k = 0; k < instanceCount_; ++k) {
-        IFxCommon& fx = *instances_[static_cast<size_t>(k)];
-        const int32_t s = fx.getIRLength(kind);
-        if (s < 0 || s > size - used)
-            return false;
-        result = fx.copyIR(kind, destination + used, s) && result;
-        used += s;
-    }
-    return result;
+    return copyBlocks(kind, destination, size, &IFxCommon::getIRLength, &IFxCommon::copyIR);
 }
 
 int32_t MultiChannelFx::getIRLength(int32_t kind) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 
+#include "dsp/framework/WideText.h"
 #include "dsp/framework/DenormalGuard.h"
 #include "dsp/framework/FxLimits.h"
 #include "dsp/framework/LibCommon.h"
@@ -66,30 +67,7 @@ struct Failure {
     std::string message;
 };
 
-std::string utf8(const std::wstring& text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string utf8(const std::wstring& text) { return DSPLib::wideToUtf8(text); }
 
 // The text in double quotes. (Built by appending: g++ 12 at -O3 warns
 // falsely about overlapping copies in a literal + string + literal chain.)
