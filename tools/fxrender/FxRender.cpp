@@ -44,7 +44,7 @@ struct ParameterSetting {
     float value = 0.0f;
 };
 
-struct EffectSpec {
+struct EffectRequest {
     std::string text;  // as given, for messages
     std::string id;
     std::vector<ParameterSetting> settings;
@@ -55,7 +55,7 @@ struct Options {
     bool list = false;
     std::optional<std::string> paramsId;
     std::vector<std::string> files;
-    std::vector<EffectSpec> chain;
+    std::vector<EffectRequest> chain;
     int32_t block = 512;
     double tail = 0.0;
     double preroll = kDefaultPreroll;
@@ -116,14 +116,14 @@ std::optional<Failure> parseSeconds(const std::string& flag, const std::string& 
 }
 
 // ID[:INDEX=VALUE,...]. No id holds a colon, so the first one ends the id.
-std::optional<Failure> parseEffect(const std::string& text, EffectSpec& spec) {
-    spec.text = text;
+std::optional<Failure> parseEffect(const std::string& text, EffectRequest& request) {
+    request.text = text;
     const size_t colon = text.find(':');
-    spec.id = text.substr(0, colon);
+    request.id = text.substr(0, colon);
     auto bad = [&](const std::string& why) {
         return Failure{kUsage, "bad --fx \"" + text + "\": " + why + " (expected ID[:INDEX=VALUE,...])"};
     };
-    if (spec.id.empty())
+    if (request.id.empty())
         return bad("no effect id");
     if (colon == std::string::npos)
         return std::nullopt;
@@ -144,7 +144,7 @@ std::optional<Failure> parseEffect(const std::string& text, EffectSpec& spec) {
         if (!finite || !std::isfinite(static_cast<float>(value)))
             return Failure{kUsage, "bad --fx \"" + text + "\": the value \"" + valueText + "\" of parameter " +
                                        std::to_string(index) + " is not a finite number"};
-        spec.settings.push_back({static_cast<int32_t>(index), static_cast<float>(value)});
+        request.settings.push_back({static_cast<int32_t>(index), static_cast<float>(value)});
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -186,10 +186,10 @@ std::optional<Failure> parseOptions(const std::vector<std::string>& args, Option
         } else if (flag == "--fx") {
             if (auto f = value(text))
                 return f;
-            EffectSpec spec;
-            if (auto f = parseEffect(text, spec))
+            EffectRequest request;
+            if (auto f = parseEffect(text, request))
                 return f;
-            options.chain.push_back(std::move(spec));
+            options.chain.push_back(std::move(request));
         } else if (flag == "--block") {
             if (auto f = value(text))
                 return f;
@@ -248,10 +248,10 @@ std::optional<Failure> checkInput(const std::string& path, const wav::Audio& aud
     return std::nullopt;
 }
 
-std::string chainText(const std::vector<EffectSpec>& chain) {
+std::string chainText(const std::vector<EffectRequest>& chain) {
     std::string text;
-    for (const EffectSpec& spec : chain)
-        text += (text.empty() ? "--fx " : " --fx ") + spec.text;
+    for (const EffectRequest& request : chain)
+        text += (text.empty() ? "--fx " : " --fx ") + request.text;
     return text;
 }
 
@@ -260,17 +260,17 @@ std::string chainText(const std::vector<EffectSpec>& chain) {
 std::optional<Failure> buildChain(const Options& options, const DSPLib::FxRegistry& registry, int32_t channels,
                                   std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, std::ostream& out) {
     for (size_t k = 0; k < options.chain.size(); ++k) {
-        const EffectSpec& spec = options.chain[k];
-        auto fx = std::make_unique<DSPLib::MultiChannelFx>(spec.id, registry);
+        const EffectRequest& request = options.chain[k];
+        auto fx = std::make_unique<DSPLib::MultiChannelFx>(request.id, registry);
         fx->setChannelCount(channels);
         const int32_t count = fx->getNumParameters();
-        out << "fxrender: effect " << (k + 1) << ": " << spec.id << " ("
+        out << "fxrender: effect " << (k + 1) << ": " << request.id << " ("
             << (fx->getMode() == 2 ? "stereo" : "mono, one instance per channel") << ", " << count
             << " parameters)\n";
-        for (const ParameterSetting& s : spec.settings) {
+        for (const ParameterSetting& s : request.settings) {
             if (s.index >= count)
-                return Failure{kUsage, "bad --fx \"" + spec.text + "\": parameter index " + std::to_string(s.index) +
-                                           " is not below the " + std::to_string(count) + " parameters of " + spec.id};
+                return Failure{kUsage, "bad --fx \"" + request.text + "\": parameter index " + std::to_string(s.index) +
+                                           " is not below the " + std::to_string(count) + " parameters of " + request.id};
             fx->setParameter(s.index, s.value);
             out << "fxrender:   parameter " << s.index << " \"" << utf8(fx->getParameterName(s.index))
                 << "\" = " << floatText(s.value) << ", shown as \"" << utf8(fx->getParameterText(s.index)) << "\"\n";
@@ -347,9 +347,9 @@ std::optional<Failure> render(const Options& options, const DSPLib::FxRegistry& 
                                                               std::to_string(options.files.size()) + " files"};
     if (options.chain.empty())
         return Failure{kUsage, "no effect: give at least one --fx ID"};
-    for (const EffectSpec& spec : options.chain)
-        if (!registry.factory(spec.id))
-            return Failure{kUsage, "unknown effect id \"" + spec.id + "\" (fxrender --list prints the ids)"};
+    for (const EffectRequest& request : options.chain)
+        if (!registry.factory(request.id))
+            return Failure{kUsage, "unknown effect id \"" + request.id + "\" (fxrender --list prints the ids)"};
     const std::string& inPath = options.files[0];
     const std::string& outPath = options.files[1];
 
