@@ -40,6 +40,16 @@ double responseMagnitude(const std::vector<float>& h, double f, double sampleRat
     return responseMagnitude(h.data(), static_cast<int>(h.size()), f, sampleRate);
 }
 
+double relativeError(const std::vector<float>& y, const std::vector<double>& ref, size_t from, size_t to) {
+    to = std::min({to, ref.size(), y.size()});
+    double err = 0.0, scale = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        err = std::max(err, std::abs(y[i] - ref[i]));
+        scale = std::max(scale, std::abs(ref[i]));
+    }
+    return scale > 0.0 ? err / scale : err;
+}
+
 double rms(const float* x, int n) {
     double acc = 0.0;
     for (int i = 0; i < n; ++i)

@@ -45,6 +45,11 @@ using ProcessFn = std::function<void(const float* in, float* out, int n)>;
 double sineGain(const ProcessFn& process, double f, double sampleRate, double settle = 0.2,
                 double measure = 0.2, int block = 256);
 
+// max |y − ref| relative to max |ref| over [from, to) (the plain maximum when
+// the reference is silent there).
+double relativeError(const std::vector<float>& y, const std::vector<double>& ref, size_t from = 0,
+                     size_t to = static_cast<size_t>(-1));
+
 // RMS of a range.
 double rms(const float* x, int n);
 double peak(const float* x, int n);

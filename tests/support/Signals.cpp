@@ -60,6 +60,13 @@ std::vector<float> pluck(double frequency, double sampleRate, int frames, double
     return out;
 }
 
+std::vector<float> decayingResponse(int taps, uint32_t seed) {
+    std::vector<float> h = noise(taps, seed);
+    for (int k = 0; k < taps; ++k)
+        h[static_cast<size_t>(k)] *= static_cast<float>(std::exp(-3.0 * k / std::max(1, taps)));
+    return h;
+}
+
 std::vector<float> sweep(double f0, double f1, double sampleRate, int frames, double amplitude) {
     std::vector<float> out(static_cast<size_t>(std::max(frames, 0)));
     const double duration = frames / sampleRate;

@@ -16,6 +16,9 @@ std::vector<float> noise(int frames, uint32_t seed, double amplitude = 1.0);
 // higher ones faster, with a little noise at the start.
 std::vector<float> pluck(double frequency, double sampleRate, int frames, double amplitude = 0.5,
                          uint32_t seed = 1);
+// A noise response that decays like a room or a cabinet (e^−3 over its
+// length), so late taps matter less than early ones but are not negligible.
+std::vector<float> decayingResponse(int taps, uint32_t seed);
 // A logarithmic sine sweep from f0 to f1 over the whole length.
 std::vector<float> sweep(double f0, double f1, double sampleRate, int frames, double amplitude = 1.0);
 

@@ -31,14 +31,7 @@ std::vector<float> runCab(CabSim& cab, const std::vector<float>& x, std::vector<
     return y;
 }
 
-double relativeError(const std::vector<float>& y, const std::vector<double>& ref) {
-    double err = 0, scale = 0;
-    for (size_t i = 0; i < ref.size(); ++i) {
-        err = std::max(err, std::abs(y[i] - ref[i]));
-        scale = std::max(scale, std::abs(ref[i]));
-    }
-    return scale > 0 ? err / scale : err;
-}
+using zorv::test::relativeError;
 
 // The first `taps` stored samples of the selected impulse, zeros past the
 // stored length.

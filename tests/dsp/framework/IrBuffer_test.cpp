@@ -18,21 +18,8 @@ using zorv::test::noise;
 using zorv::test::referenceConvolution;
 using zorv::test::TestRandom;
 
-std::vector<float> decayingResponse(int taps, uint32_t seed) {
-    std::vector<float> h = noise(taps, seed);
-    for (int k = 0; k < taps; ++k)
-        h[k] *= static_cast<float>(std::exp(-3.0 * k / taps));
-    return h;
-}
-
-double relativeError(const std::vector<float>& y, const std::vector<double>& ref) {
-    double err = 0.0, scale = 0.0;
-    for (size_t i = 0; i < ref.size(); ++i) {
-        err = std::max(err, std::abs(y[i] - ref[i]));
-        scale = std::max(scale, std::abs(ref[i]));
-    }
-    return err / scale;
-}
+using zorv::test::decayingResponse;
+using zorv::test::relativeError;
 
 // x through the buffer in blocks from nextBlock, optionally in place.
 template <class NextBlock>

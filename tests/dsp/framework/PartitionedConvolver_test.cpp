@@ -18,26 +18,8 @@ using zorv::test::noise;
 using zorv::test::referenceConvolution;
 using zorv::test::TestRandom;
 
-// A response that decays like a room or a cabinet, so that late taps matter
-// less than early ones but are not negligible.
-std::vector<float> decayingResponse(int taps, uint32_t seed) {
-    std::vector<float> h = noise(taps, seed, 1.0);
-    for (int k = 0; k < taps; ++k)
-        h[k] *= static_cast<float>(std::exp(-3.0 * k / std::max(1, taps)));
-    return h;
-}
-
-// max |y − ref| relative to max |ref| over [from, to).
-double relativeError(const std::vector<float>& y, const std::vector<double>& ref, size_t from = 0,
-                     size_t to = std::numeric_limits<size_t>::max()) {
-    to = std::min(to, ref.size());
-    double err = 0.0, scale = 0.0;
-    for (size_t i = from; i < to; ++i) {
-        err = std::max(err, std::abs(y[i] - ref[i]));
-        scale = std::max(scale, std::abs(ref[i]));
-    }
-    return scale > 0.0 ? err / scale : err;
-}
+using zorv::test::decayingResponse;
+using zorv::test::relativeError;
 
 // Runs x through the convolver in blocks of the given lengths, cycling.
 std::vector<float> run(PartitionedConvolver& conv, const std::vector<float>& x, const std::vector<int>& blocks,
