@@ -199,23 +199,20 @@ bool MultiChannelFx::getMeterValue(int32_t kind, uint8_t* destination, int32_t s
     return copyBlocks(kind, destination, size, &IFxCommon::getMeterKind, &IFxCommon::getMeterValue);
 }
 
-int32_t MultiChannelFx::getMeterKind(int32_t kind) {
+int32_t MultiChannelFx::sumBlockSizes(int32_t kind, int32_t (IFxCommon::*blockSize)(int32_t)) {
     int32_t sum = 0;
     for (int32_t k = 0; k < instanceCount_; ++k)
-        sum += instances_[static_cast<size_t>(k)]->getMeterKind(kind);
+        sum += (instances_[static_cast<size_t>(k)].get()->*blockSize)(kind);
     return sum;
 }
+
+int32_t MultiChannelFx::getMeterKind(int32_t kind) { return sumBlockSizes(kind, &IFxCommon::getMeterKind); }
 
 bool MultiChannelFx::copyIR(int32_t kind, uint8_t* destination, int32_t size) {
     return copyBlocks(kind, destination, size, &IFxCommon::getIRLength, &IFxCommon::copyIR);
 }
 
-int32_t MultiChannelFx::getIRLength(int32_t kind) {
-    int32_t sum = 0;
-    for (int32_t k = 0; k < instanceCount_; ++k)
-        sum += instances_[static_cast<size_t>(k)]->getIRLength(kind);
-    return sum;
-}
+int32_t MultiChannelFx::getIRLength(int32_t kind) { return sumBlockSizes(kind, &IFxCommon::getIRLength); }
 
 bool MultiChannelFx::setIR(int32_t kind, const uint8_t* source, int32_t size) {
     if (!source || size <= 0)

@@ -89,6 +89,7 @@ private:
     void processChunk(const FxBlock& block, int32_t offset, int32_t frames);
     bool copyBlocks(int32_t kind, uint8_t* destination, int32_t size, int32_t (IFxCommon::*blockSize)(int32_t),
                     bool (IFxCommon::*copyBlock)(int32_t, uint8_t*, int32_t));
+    int32_t sumBlockSizes(int32_t kind, int32_t (IFxCommon::*blockSize)(int32_t));
 
     const FxRegistry* registry_;
     int32_t mode_ = 1;
