@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dsp/framework/FxRegistry.h"
-#include "tests/dsp/amps/AmpTestRig.h"
+#include "tests/support/EffectRig.h"
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
