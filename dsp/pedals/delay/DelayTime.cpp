@@ -4,6 +4,7 @@
 
 #include "dsp/framework/DelayBPM.h"
 #include "dsp/framework/StringFormat.h"
+#include "dsp/framework/UnitRange.h"
 
 bool DelayTime::isSynced(float switchValue, SyncWhen when) noexcept {
     const float v = std::isnan(switchValue) ? 0.0f : switchValue;
@@ -25,8 +26,7 @@ float DelayTime::freeSamples(double seconds, float rate) noexcept {
 }
 
 double DelayTime::linearSeconds(float v, double a, double b) noexcept {
-    const double u = v > 0.0f ? (v < 1.0f ? static_cast<double>(v) : 1.0) : 0.0;  // NaN fails v > 0
-    return a + b * u;
+    return a + b * static_cast<double>(limitToUnit(v));
 }
 
 float DelayTime::syncedSamples(float v, float bpm, float rate) noexcept {

@@ -2,16 +2,12 @@
 
 #include <cstddef>
 
+#include "dsp/framework/UnitRange.h"
+
 namespace {
 
 constexpr int32_t kReapplyOrder[] = {FxDelayBasic::kLevel, FxDelayBasic::kFeedback, FxDelayBasic::kTime,
                                      FxDelayBasic::kTone};
-
-float unit(float v) noexcept {
-    if (!(v > 0.0f))  // also NaN
-        return 0.0f;
-    return v < 1.0f ? v : 1.0f;
-}
 
 }  // namespace
 
@@ -56,13 +52,13 @@ void FxDelayBasic::applyParameter(int32_t index, float value) {
             applyTime(value);
             break;
         case kFeedback:
-            feedback_.store(unit(value), std::memory_order_relaxed);
+            feedback_.store(limitToUnit(value), std::memory_order_relaxed);
             break;
         case kLevel:
-            level_.store(unit(value), std::memory_order_relaxed);
+            level_.store(limitToUnit(value), std::memory_order_relaxed);
             break;
         case kTone:
-            tone_.setHighShelf((unit(value) - 1.0f) * kShelfRangeDb, kShelfFrequency, kShelfSlope);
+            tone_.setHighShelf((limitToUnit(value) - 1.0f) * kShelfRangeDb, kShelfFrequency, kShelfSlope);
             break;
         case kSync:
             syncSwitch_.store(value, std::memory_order_relaxed);

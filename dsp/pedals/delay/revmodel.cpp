@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "dsp/framework/UnitRange.h"
+
 namespace {
 
 // Line lengths in samples at 44100 Hz. The right network's lines are about
@@ -20,13 +22,6 @@ std::size_t storageSlot(revmodel::Side side, revmodel::Line line, int index) noe
     if (line == revmodel::Line::comb)
         return (right ? revmodel::kCombs : 0) + i;
     return 2 * revmodel::kCombs + (right ? revmodel::kAllpasses : 0) + i;
-}
-
-// Limits a value in use to 0..1; NaN counts as 0.
-float unit(float v) noexcept {
-    if (!(v > 0.0f))
-        return 0.0f;
-    return v < 1.0f ? v : 1.0f;
 }
 
 }  // namespace
@@ -134,8 +129,8 @@ void revmodel::update() noexcept {
     }
     // A comb feedback above 1 would make the tail grow without end: what the
     // combs use is limited to 0..1, the settings stay as written.
-    const float feedback = unit(roomSize1);
-    const float d1 = unit(damp1);
+    const float feedback = limitToUnit(roomSize1);
+    const float d1 = limitToUnit(damp1);
     for (auto* combs : {&combL, &combR})
         for (comb& c : *combs) {
             c.feedback = feedback;
