@@ -63,37 +63,62 @@ std::vector<double> fillMesh(int count, const float* f, const float* gain) {
     return mesh;
 }
 
+// The linear-phase rotation of each bin and the Hamming window depend on the
+// length alone, so they are made once, on first use, and then only read.
+struct DesignTables {
+    std::vector<double> shiftCos, shiftSin;  // per mesh bin
+    std::vector<double> window;              // per tap
+};
+
+const DesignTables& designTables() {
+    static const DesignTables tables = [] {
+        DesignTables t;
+        // A delay of 1023.5 samples, the centre of the taps. The angle
+        // −1023.5·π·k/2048 = −2047·π·k/4096 reaches −3215 rad; reduced exactly
+        // (its period is 8192 steps of π/4096) its sine and cosine keep full
+        // precision.
+        for (int k = 0; k < kFirDesignMeshBins; ++k) {
+            const int steps = static_cast<int>((static_cast<int64_t>(kTaps - 1) * k) % (4 * kTaps));
+            const double r = -std::numbers::pi * steps / (2.0 * kTaps);
+            t.shiftCos.push_back(std::cos(r));
+            t.shiftSin.push_back(std::sin(r));
+        }
+        for (int n = 0; n < kTaps; ++n)
+            t.window.push_back(0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * n / (kTaps - 1)));
+        return t;
+    }();
+    return tables;
+}
+
 bool designSteps(int count, const float* f, const float* g, float* out) {
+    const DesignTables& tables = designTables();
     const std::vector<double> mesh = fillMesh(count, f, g);
 
-    // Linear phase: a delay of 1023.5 samples, the centre of the taps. The
-    // angle −1023.5·π·k/2048 = −2047·π·k/4096 is reduced exactly (its period
-    // is 8192 steps of π/4096), so its sine and cosine keep full precision.
+    // The mesh with its linear phase, rounded to float for the transform, and
+    // mirrored: H[0..2048], then the conjugates of H[2047] down to H[1].
     std::vector<kiss_fft_cpx> spectrum(kSpectrum);
-    for (int k = 0; k < kFirDesignMeshBins; ++k) {
-        const int steps = static_cast<int>((static_cast<int64_t>(kTaps - 1) * k) % (4 * kTaps));
-        const double r = -std::numbers::pi * steps / (2.0 * kTaps);
-        const double h = mesh[static_cast<size_t>(k)];
-        spectrum[static_cast<size_t>(k)].r = static_cast<float>(h * std::cos(r));
-        spectrum[static_cast<size_t>(k)].i = static_cast<float>(h * std::sin(r));
+    for (size_t k = 0; k < kFirDesignMeshBins; ++k) {
+        spectrum[k].r = static_cast<float>(mesh[k] * tables.shiftCos[k]);
+        spectrum[k].i = static_cast<float>(mesh[k] * tables.shiftSin[k]);
     }
-    for (int k = 1; k < kTaps; ++k) {
-        spectrum[static_cast<size_t>(kSpectrum - k)].r = spectrum[static_cast<size_t>(k)].r;
-        spectrum[static_cast<size_t>(kSpectrum - k)].i = -spectrum[static_cast<size_t>(k)].i;
+    for (size_t k = 1; k < kTaps; ++k) {
+        spectrum[kSpectrum - k].r = spectrum[k].r;
+        spectrum[kSpectrum - k].i = -spectrum[k].i;
     }
 
-    const std::unique_ptr<kiss_fft_state, KissConfigFree> cfg(kiss_fft_alloc(kSpectrum, 1, nullptr, nullptr));
+    // Making a configuration computes its 4096 twiddles, most of a design's
+    // cost, so each thread keeps its own; none is shared between threads.
+    thread_local const std::unique_ptr<kiss_fft_state, KissConfigFree> cfg(
+        kiss_fft_alloc(kSpectrum, 1, nullptr, nullptr));
     if (!cfg)
         return false;
     // Separate buffers: in place, KissFFT would allocate a temporary.
     std::vector<kiss_fft_cpx> impulse(kSpectrum);
     kiss_fft(cfg.get(), spectrum.data(), impulse.data());
 
-    for (int t = 0; t < kTaps; ++t) {
-        const double window = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * t / (kTaps - 1));
-        const double v = static_cast<double>(impulse[static_cast<size_t>(t)].r) / kSpectrum * window;
-        out[t] = static_cast<float>(v);
-    }
+    // KissFFT does not scale its inverse.
+    for (size_t t = 0; t < kTaps; ++t)
+        out[t] = static_cast<float>(static_cast<double>(impulse[t].r) / kSpectrum * tables.window[t]);
     return finiteAll(out, kTaps);
 }
 

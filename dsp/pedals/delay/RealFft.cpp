@@ -19,21 +19,48 @@ void complexFft(double* z, int m, int n, int sign, const int* bitReverse, const 
             std::swap(z[2 * i + 1], z[2 * r + 1]);
         }
     }
-    for (int length = 2; length <= m; length <<= 1) {
+    // Lengths 2 and 4 together: their twiddles are 1 and ∓i.
+    int first = 2;
+    if (m >= 4) {
+        for (int start = 0; start < m; start += 4) {
+            double* p = z + 2 * start;
+            const double s0r = p[0] + p[2];
+            const double s0i = p[1] + p[3];
+            const double d0r = p[0] - p[2];
+            const double d0i = p[1] - p[3];
+            const double s1r = p[4] + p[6];
+            const double s1i = p[5] + p[7];
+            const double d1r = p[4] - p[6];
+            const double d1i = p[5] - p[7];
+            // d1·(∓i): forward (sign −1) multiplies by −i.
+            const double tr = sign < 0 ? d1i : -d1i;
+            const double ti = sign < 0 ? -d1r : d1r;
+            p[0] = s0r + s1r;
+            p[1] = s0i + s1i;
+            p[4] = s0r - s1r;
+            p[5] = s0i - s1i;
+            p[2] = d0r + tr;
+            p[3] = d0i + ti;
+            p[6] = d0r - tr;
+            p[7] = d0i - ti;
+        }
+        first = 8;
+    }
+    for (int length = first; length <= m; length <<= 1) {
         const int half = length / 2;
         const int stride = n / length;
-        for (int j = 0; j < half; ++j) {
-            const double wr = cosTable[j * stride];
-            const double wi = sign * sinTable[j * stride];
-            for (int start = 0; start < m; start += length) {
-                double* a = z + 2 * (start + j);
-                double* b = z + 2 * (start + j + half);
-                const double vr = b[0] * wr - b[1] * wi;
-                const double vi = b[0] * wi + b[1] * wr;
-                b[0] = a[0] - vr;
-                b[1] = a[1] - vi;
-                a[0] += vr;
-                a[1] += vi;
+        for (int start = 0; start < m; start += length) {
+            double* a = z + 2 * start;
+            double* b = a + 2 * half;
+            for (int j = 0; j < half; ++j) {
+                const double wr = cosTable[j * stride];
+                const double wi = sign * sinTable[j * stride];
+                const double vr = b[2 * j] * wr - b[2 * j + 1] * wi;
+                const double vi = b[2 * j] * wi + b[2 * j + 1] * wr;
+                b[2 * j] = a[2 * j] - vr;
+                b[2 * j + 1] = a[2 * j + 1] - vi;
+                a[2 * j] += vr;
+                a[2 * j + 1] += vi;
             }
         }
     }

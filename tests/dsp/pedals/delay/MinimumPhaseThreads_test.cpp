@@ -9,10 +9,12 @@
 
 namespace {
 
-// Two threads transform at once through the shared pool; each must hold its
-// own transform, so every result equals the single-threaded one bit for bit.
+// Two threads design and transform at once, through the shared pool and
+// their own design configurations; every result must equal the
+// single-threaded one bit for bit.
 TEST(MinimumPhaseThreads, ConcurrentTransformsGiveTheSingleThreadedResult) {
-    const std::vector<double> input = fir_test::designKernel(fir_test::bumpCurve(12.0));
+    const fir_test::Curve curve = fir_test::bumpCurve(12.0);
+    const std::vector<double> input = fir_test::designKernel(curve);
     ASSERT_EQ(input.size(), static_cast<size_t>(kMinimumPhaseTaps));
     std::vector<double> expected = input;
     ASSERT_TRUE(makeMinimumPhase(expected.data()));
@@ -20,8 +22,8 @@ TEST(MinimumPhaseThreads, ConcurrentTransformsGiveTheSingleThreadedResult) {
     constexpr int kRuns = 200;
     auto run = [&](int& mismatches) {
         for (int i = 0; i < kRuns; ++i) {
-            std::vector<double> kernel = input;
-            if (!makeMinimumPhase(kernel.data()) || kernel != expected)
+            std::vector<double> kernel = fir_test::designKernel(curve);
+            if (kernel != input || !makeMinimumPhase(kernel.data()) || kernel != expected)
                 ++mismatches;
         }
     };
