@@ -107,9 +107,11 @@ bool designSteps(int count, const float* f, const float* g, float* out) {
     }
 
     // Making a configuration computes its 4096 twiddles, most of a design's
-    // cost, so each thread keeps its own; none is shared between threads.
-    thread_local const std::unique_ptr<kiss_fft_state, KissConfigFree> cfg(
-        kiss_fft_alloc(kSpectrum, 1, nullptr, nullptr));
+    // cost, so each thread keeps its own (made again after a failed
+    // allocation); none is shared between threads.
+    thread_local std::unique_ptr<kiss_fft_state, KissConfigFree> cfg;
+    if (!cfg)
+        cfg.reset(kiss_fft_alloc(kSpectrum, 1, nullptr, nullptr));
     if (!cfg)
         return false;
     // Separate buffers: in place, KissFFT would allocate a temporary.
