@@ -1,5 +1,6 @@
 #include "platform/process/PipeEnd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zorv::process {
@@ -156,15 +158,31 @@ bool PipeEnd::makeNonBlocking() noexcept {
 
 IoResult PipeEnd::writeAll(const void* data, std::size_t size,
                            std::optional<std::chrono::milliseconds> progressBound) noexcept {
+    const ConstBytes piece{data, size};
+    return writeAll(std::span<const ConstBytes>(&piece, 1), progressBound);
+}
+
+IoResult PipeEnd::writeAll(std::span<const ConstBytes> pieces,
+                           std::optional<std::chrono::milliseconds> progressBound) noexcept {
     IoResult result;
     if (broken()) {
         result.status = IoStatus::broken;
         return result;
     }
-    if (fd_ < 0) {
+    if (fd_ < 0 || pieces.size() > kMaxWritePieces) {
         result.status = IoStatus::failed;
-        result.error = EBADF;
+        result.error = fd_ < 0 ? EBADF : EINVAL;
         return result;
+    }
+    // What is left to send, as iovecs that advance past each short write.
+    iovec left[kMaxWritePieces];
+    int count = 0;
+    std::size_t size = 0;
+    for (const ConstBytes& p : pieces) {
+        if (p.size == 0)
+            continue;
+        left[count++] = iovec{const_cast<void*>(p.data), p.size};
+        size += p.size;
     }
     if (size == 0)
         return result;
@@ -175,12 +193,22 @@ IoResult PipeEnd::writeAll(const void* data, std::size_t size,
     }
 
     SigpipeBlock sigpipe;
-    const auto* bytes = static_cast<const unsigned char*>(data);
+    iovec* next = left;
     auto deadline = progressBound ? Clock::now() + *progressBound : Clock::time_point::max();
     while (result.transferred < size) {
-        const ssize_t n = ::write(fd_, bytes + result.transferred, size - result.transferred);
+        const ssize_t n = ::writev(fd_, next, count);
         if (n > 0) {
             result.transferred += static_cast<std::size_t>(n);
+            for (std::size_t accepted = static_cast<std::size_t>(n); accepted > 0;) {
+                const std::size_t step = std::min(accepted, next->iov_len);
+                next->iov_base = static_cast<char*>(next->iov_base) + step;
+                next->iov_len -= step;
+                accepted -= step;
+                if (next->iov_len == 0) {
+                    ++next;
+                    --count;
+                }
+            }
             if (progressBound)
                 deadline = Clock::now() + *progressBound;
             continue;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 namespace zorv::process {
 
@@ -45,6 +46,13 @@ struct IoResult {
     bool ok() const noexcept { return status == IoStatus::done; }
 };
 
+struct ConstBytes {
+    const void* data = nullptr;
+    std::size_t size = 0;
+};
+
+inline constexpr std::size_t kMaxWritePieces = 8;
+
 // Owns one pipe descriptor and closes it. writeAll and readAll move exactly
 // the bytes asked for, looping over interrupted calls and short transfers.
 //
@@ -76,6 +84,12 @@ public:
     // accepted for that long (the descriptor is switched to non-blocking and
     // waits in poll). Without one it waits as long as the reader takes.
     IoResult writeAll(const void* data, std::size_t size,
+                      std::optional<std::chrono::milliseconds> progressBound = std::nullopt) noexcept;
+
+    // The same for several pieces in one gathered write (writev): a small
+    // message reaches the reader in one piece and wakes it once. At most
+    // kMaxWritePieces pieces.
+    IoResult writeAll(std::span<const ConstBytes> pieces,
                       std::optional<std::chrono::milliseconds> progressBound = std::nullopt) noexcept;
 
     // With a stop signal, the read also gives up as stopped when it fires

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+using zorv::process::ConstBytes;
 using zorv::process::IoStatus;
 using zorv::process::makePipe;
 using zorv::process::PipePair;
@@ -78,9 +79,16 @@ TEST(Pipes, TransfersSurviveInterruptionsAndShortPieces) {
             std::this_thread::sleep_for(200us);
         }
     });
-    for (std::size_t at = 0; at < sent.size(); at += 70000) {
-        const std::size_t n = std::min<std::size_t>(70000, sent.size() - at);
-        ASSERT_TRUE(pipe.writeEnd.writeAll(sent.data() + at, n).ok());
+    // Gathered writes of uneven pieces (an empty one too), more than the pipe
+    // holds each time, so short writes end inside any of them.
+    for (std::size_t at = 0; at < sent.size();) {
+        const std::size_t n = std::min<std::size_t>(70001, sent.size() - at);
+        const std::size_t a = std::min<std::size_t>(3, n);
+        const std::size_t b = n - a - std::min<std::size_t>(1, n - a);
+        const ConstBytes pieces[] = {{sent.data() + at, a}, {sent.data(), 0}, {sent.data() + at + a, b},
+                                     {sent.data() + at + a + b, n - a - b}};
+        ASSERT_TRUE(pipe.writeEnd.writeAll(pieces).ok());
+        at += n;
         std::this_thread::sleep_for(100us);
     }
     signaller.join();  // first: it signals the reader until the reader is done

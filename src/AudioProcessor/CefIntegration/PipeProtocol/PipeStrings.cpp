@@ -33,38 +33,41 @@ void checkFrameSize(std::size_t count) {
         throw CPipeException(PipeFailure::frameTooLarge);
 }
 
-// The writes of one message (a frame, two frames, the start-up record). When
-// a write fails after part of the message went out, the reader can no longer
-// tell where the next message starts: the end is marked broken.
+// One message (a frame, two frames, the start-up record) goes out in one
+// gathered write, so a small one wakes the reader once. When the write fails
+// after part of it went out, the reader can no longer tell where the next
+// message starts: the end is marked broken.
 class MessageOut {
 public:
-    MessageOut(PipeEnd& end, ProgressBound bound) : end_(end), bound_(bound) {}
-
     void value(std::uint32_t v) {
-        const auto bytes = littleEndian(v);
-        piece(bytes.data(), bytes.size());
+        values_[valueCount_] = littleEndian(v);
+        add(values_[valueCount_].data(), 4);
+        ++valueCount_;
     }
 
     // The size has been checked by the caller, before the message started.
     void frame(const void* bytes, std::size_t count) {
         value(static_cast<std::uint32_t>(count));
-        piece(bytes, count);
+        add(bytes, count);
     }
 
-private:
-    void piece(const void* bytes, std::size_t count) {
-        const IoResult r = end_.writeAll(bytes, count, bound_);
-        sent_ += r.transferred;
+    void send(PipeEnd& end, ProgressBound bound) {
+        const IoResult r = end.writeAll(std::span<const process::ConstBytes>(pieces_.data(), pieceCount_), bound);
         if (!r.ok()) {
-            if (sent_ > 0)
-                end_.markBroken();
+            if (r.transferred > 0)
+                end.markBroken();
             throw failureOf(r);
         }
     }
 
-    PipeEnd& end_;
-    ProgressBound bound_;
-    std::size_t sent_ = 0;
+private:
+    void add(const void* bytes, std::size_t count) { pieces_[pieceCount_++] = {bytes, count}; }
+
+    // The start-up record is the longest message: three values and a frame.
+    std::array<std::array<unsigned char, 4>, 4> values_{};
+    std::array<process::ConstBytes, 5> pieces_{};
+    std::size_t valueCount_ = 0;
+    std::size_t pieceCount_ = 0;
 };
 
 // The reads of one message; a failure after part of it arrived leaves the
@@ -124,13 +127,17 @@ const char* pipeFailureText(PipeFailure cause) noexcept {
 
 void WritePipeString(PipeEnd& end, const void* bytes, std::size_t count, ProgressBound bound) {
     checkFrameSize(count);
-    MessageOut(end, bound).frame(bytes, count);
+    MessageOut out;
+    out.frame(bytes, count);
+    out.send(end, bound);
 }
 
 std::string ReadPipeString(PipeEnd& end, const StopSignal* stop) { return MessageIn(end, stop).frame(); }
 
 void WritePipeValue(PipeEnd& end, std::uint32_t value, ProgressBound bound) {
-    MessageOut(end, bound).value(value);
+    MessageOut out;
+    out.value(value);
+    out.send(end, bound);
 }
 
 std::uint32_t ReadPipeValue(PipeEnd& end, const StopSignal* stop) { return MessageIn(end, stop).value(); }
@@ -182,27 +189,31 @@ PipeWriter::PipeWriter(PipeEnd end, ProgressBound bound) noexcept : end_(std::mo
 
 void PipeWriter::writeFrame(std::string_view text) {
     checkFrameSize(text.size());
+    MessageOut out;
+    out.frame(text.data(), text.size());
     std::lock_guard<std::mutex> lock(mutex_);
-    MessageOut(end_, bound_).frame(text.data(), text.size());
+    out.send(end_, bound_);
 }
 
 void PipeWriter::writeMessage(std::string_view first, std::string_view second) {
     checkFrameSize(first.size());
     checkFrameSize(second.size());
-    std::lock_guard<std::mutex> lock(mutex_);
-    MessageOut out(end_, bound_);
+    MessageOut out;
     out.frame(first.data(), first.size());
     out.frame(second.data(), second.size());
+    std::lock_guard<std::mutex> lock(mutex_);
+    out.send(end_, bound_);
 }
 
 void PipeWriter::writeStartupRecord(const StartupRecord& record) {
     checkFrameSize(record.pageAddress.size());
-    std::lock_guard<std::mutex> lock(mutex_);
-    MessageOut out(end_, bound_);
+    MessageOut out;
     out.value(record.parentWindow);
     out.frame(record.pageAddress.data(), record.pageAddress.size());
     out.value(record.writeHandle);
     out.value(record.readHandle);
+    std::lock_guard<std::mutex> lock(mutex_);
+    out.send(end_, bound_);
 }
 
 void PipeWriter::close() noexcept {

@@ -37,7 +37,8 @@ inline bool isQuitCommand(std::string_view command) noexcept { return command ==
 
 using ProgressBound = std::optional<std::chrono::milliseconds>;
 
-// Writes the count and then the bytes: one write each. A count above
+// Writes the count and then the bytes, in one gathered write (no copy), so
+// the reader never wakes to a count without its bytes. A count above
 // kMaxFrameBytes is refused before anything is written. With a bound, the
 // write fails when the reader takes nothing for that long.
 void WritePipeString(process::PipeEnd& end, const void* bytes, std::size_t count,
@@ -107,7 +108,8 @@ StartupFields readStartupRecord(process::PipeEnd& in);
 
 // One pipe end with the lock that keeps its writers' frames whole: writes
 // larger than PIPE_BUF are not atomic between threads, so the lock covers the
-// count and the bytes of a frame and both frames of a two-frame message.
+// count and the bytes of a frame and both frames of a two-frame message. Each
+// message goes out in one gathered write.
 // The progress bound, when set, applies to every write.
 class PipeWriter {
 public:
