@@ -236,8 +236,10 @@ WaitResult waitForChild(pid_t pid, std::chrono::milliseconds timeout) {
     const auto deadline = deadlineAfter(timeout);
 
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    // ESRCH: no such process at all. Anything else (no pidfd in this kernel,
+    // no descriptor left) leaves the question to waitpid.
     if (pidfd < 0)
-        return errno == ENOSYS ? waitForChildPolling(pid, timeout) : outcome(WaitOutcome::notOurs);
+        return errno == ESRCH ? outcome(WaitOutcome::notOurs) : waitForChildPolling(pid, timeout);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -118,8 +118,10 @@ bool StopSignal::fired() const noexcept {
 
 PipeEnd::~PipeEnd() { close(); }
 
-PipeEnd::PipeEnd(PipeEnd&& other) noexcept
-    : fd_(other.release()), nonBlocking_(other.nonBlocking_), broken_(other.broken()) {}
+PipeEnd::PipeEnd(PipeEnd&& other) noexcept : broken_(other.broken()) {
+    nonBlocking_ = other.nonBlocking_;
+    fd_ = other.release();
+}
 
 PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
     if (this != &other) {
