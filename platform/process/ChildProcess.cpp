@@ -1,4 +1,5 @@
 #include "platform/process/ChildProcess.h"
+#include "platform/process/PollTimeout.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +19,7 @@ extern char** environ;
 namespace zorv::process {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = PollClock;
 
 // Descriptors opened for one start, closed when it is over.
 class DescriptorList {
@@ -130,14 +131,6 @@ WaitResult outcome(WaitOutcome o) {
     WaitResult result;
     result.outcome = o;
     return result;
-}
-
-int millisecondsUntil(Clock::time_point deadline) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > INT32_MAX ? INT32_MAX : static_cast<int>(ms);
 }
 
 Clock::time_point deadlineAfter(std::chrono::milliseconds timeout) {

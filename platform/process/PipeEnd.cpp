@@ -1,4 +1,5 @@
 #include "platform/process/PipeEnd.h"
+#include "platform/process/PollTimeout.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +17,7 @@
 namespace zorv::process {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = PollClock;
 
 // Keeps a write's SIGPIPE from reaching the process: blocks the signal in
 // this thread for the scope and, when the write raised one, takes it off the
@@ -56,16 +57,6 @@ private:
     bool masked_ = false;
     bool raised_ = false;
 };
-
-// Milliseconds left until `deadline`, rounded up so that poll never wakes early
-// and spins.
-int millisecondsUntil(Clock::time_point deadline) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
-        return 0;
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return ms > INT32_MAX ? INT32_MAX : static_cast<int>(ms);
-}
 
 // Waits until `fd` is ready for `events`; false with errno on a failed poll.
 bool waitReady(int fd, short events) noexcept {

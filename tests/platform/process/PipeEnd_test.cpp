@@ -70,6 +70,7 @@ TEST(Pipes, TransfersSurviveInterruptionsAndShortPieces) {
     std::atomic<bool> reading{true};
     std::thread reader([&] {
         readResult = pipe.readEnd.readAll(received.data(), received.size());
+        pipe.readEnd.close();  // a failed read must not leave the writer waiting
         reading = false;
     });
     std::thread signaller([&, target = reader.native_handle(), writer = pthread_self()] {
@@ -87,9 +88,13 @@ TEST(Pipes, TransfersSurviveInterruptionsAndShortPieces) {
         const std::size_t b = n - a - std::min<std::size_t>(1, n - a);
         const ConstBytes pieces[] = {{sent.data() + at, a}, {sent.data(), 0}, {sent.data() + at + a, b},
                                      {sent.data() + at + a + b, n - a - b}};
-        ASSERT_TRUE(pipe.writeEnd.writeAll(pieces).ok());
+        // Let the signals reach the threads while the reader waits.
+        const int seen = interruptions.load();
+        for (int wait = 0; wait < 10000 && interruptions.load() < seen + 4; ++wait)
+            std::this_thread::sleep_for(100us);
+        if (!pipe.writeEnd.writeAll(pieces).ok())
+            break;
         at += n;
-        std::this_thread::sleep_for(100us);
     }
     signaller.join();  // first: it signals the reader until the reader is done
     reader.join();
