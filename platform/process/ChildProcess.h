@@ -19,7 +19,7 @@ struct ChildDescriptor {
 // descriptor i and nothing else: every other descriptor is closed in it,
 // whatever its close-on-exec flag in this process.
 struct ChildStart {
-    std::string executable;              // a path; argv[0] is this path
+    std::string executable;              // a path (a relative one starts from workingFolder); argv[0]
     std::vector<std::string> arguments;  // argv[1] on
     std::string workingFolder;           // empty: this process's working folder
     std::vector<ChildDescriptor> descriptors;  // at most kMaxChildDescriptors
