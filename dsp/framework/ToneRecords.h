@@ -7,6 +7,11 @@
 
 #include "dsp/framework/FiltThreeBand.h"
 
+// Per-rate tone records of the three-band splitters (FiltThreeBand) that the
+// amplifier models and the drive pedals share: the rows as a model gives them,
+// the record of one rate, and the choice of the record for the shared rate.
+// The names keep the amplifier frame's prefix, where they began.
+
 // One knob row of a splitter's tone table as a model's description gives it:
 // the three band gains, then the two crossover frequencies in Hz.
 struct AmpToneRow {
