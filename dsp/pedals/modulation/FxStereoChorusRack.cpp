@@ -34,7 +34,7 @@ constexpr int32_t kRateDependent[] = {
     FxStereoChorusRack::kLowCutB, FxStereoChorusRack::kHighCutB,
 };
 
-constexpr float kMaxDepthSeconds = 0.002f;
+constexpr double kMaxDepthSeconds = 0.002;
 // Tap offsets from the base delay, seconds.
 constexpr double kTapOffsets[ChorusVoice::kMaxTaps] = {0.002, 0.004, 0.009, 0.019};
 constexpr float kFilterQ = 2.0f;
