@@ -11,6 +11,13 @@ constexpr int32_t kLongestPeriod = 1 << 30;
 // The furthest a tap may read back: the oldest sample still in the line.
 constexpr float kLongestDelay = static_cast<float>(ChorusVoice::kLineLength - 1);
 
+// floor(q) for the read positions (−10 000 < q < 10 000): the baseline
+// instruction set has no rounding instruction, and std::floor is a call.
+inline int32_t floorToInt(double q) noexcept {
+    const int32_t i = static_cast<int32_t>(q);
+    return q < static_cast<double>(i) ? i - 1 : i;
+}
+
 }  // namespace
 
 ChorusVoice::ChorusVoice() { line_.resize(kLineLength); }
@@ -78,7 +85,7 @@ void ChorusVoice::run(const float* in, float* wet, int32_t n, float fs) noexcept
         for (int32_t k = 0; k < count; ++k) {
             const float delay = limitDelay((k & 1) ? t[k] - swing : t[k] + swing, kLongestDelay);
             double q = static_cast<double>(w) - static_cast<double>(delay);
-            int32_t index = static_cast<int32_t>(std::floor(q));
+            int32_t index = floorToInt(q);
             if (index < 0) {
                 q += kLineLength;
                 index += kLineLength;
