@@ -6,6 +6,7 @@
 #include <openssl/pem.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -75,6 +76,87 @@ logdecrypt::DecryptedLog decryptWithTestKey(const std::filesystem::path& file) {
 logdecrypt::DecryptedLog decryptWithTestKey(const std::string& bytes, std::size_t from) {
     return logdecrypt::decryptLog(std::string_view(bytes).substr(std::min(from, bytes.size())),
                                   testLogKey().privatePem);
+}
+
+namespace {
+
+bool digits(std::string_view text, std::size_t from, std::size_t to) {
+    if (from >= to || to > text.size())
+        return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+bool hex(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
+// JUCE's 12-hour form, "8 Nov 2016 3:38:19pm": day without a leading zero,
+// month name, year, hour 1..12, two-digit minutes and seconds, am or pm.
+bool isLogTime(std::string_view text) {
+    static constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::size_t day = text.find(' ');
+    if (day == std::string_view::npos || day > 2 || !digits(text, 0, day) || text[0] == '0')
+        return false;
+    const std::string_view month = text.substr(day + 1, 3);
+    if (std::find(std::begin(months), std::end(months), month) == std::end(months) ||
+        text.substr(day + 4, 1) != " " || !digits(text, day + 5, day + 9) || text.substr(day + 9, 1) != " ")
+        return false;
+    const std::string_view clock = text.substr(day + 10);
+    const std::size_t colon = clock.find(':');
+    if (colon == std::string_view::npos || colon > 2 || !digits(clock, 0, colon) || clock[0] == '0')
+        return false;
+    const int hour = std::stoi(std::string(clock.substr(0, colon)));
+    const std::string_view rest = clock.substr(colon);  // ":MM:SSam"
+    return hour >= 1 && hour <= 12 && rest.size() == 8 && rest[0] == ':' && digits(rest, 1, 3) && rest[1] <= '5' &&
+           rest[3] == ':' && digits(rest, 4, 6) && rest[4] <= '5' && (rest.substr(6) == "am" || rest.substr(6) == "pm");
+}
+
+std::size_t welcomeAt(std::string_view text, std::size_t at) {
+    const std::string head = "\r\n" + std::string(58, '*') + "\r\n\r\nLog started: ";
+    if (text.substr(at, head.size()) != head)
+        return 0;
+    const std::size_t timeStart = at + head.size();
+    const std::size_t end = text.find("\r\n", timeStart);
+    if (end == std::string_view::npos || !isLogTime(text.substr(timeStart, end - timeStart)))
+        return 0;
+    return end + 2 - at;
+}
+
+bool isWelcome(std::string_view text) { return !text.empty() && welcomeAt(text) == text.size(); }
+
+int countWelcomes(std::string_view text) {
+    int count = 0;
+    for (std::size_t at = text.find("\r\n*"); at != std::string_view::npos; at = text.find("\r\n*", at + 1))
+        count += welcomeAt(text, at) > 0 ? 1 : 0;
+    return count;
+}
+
+LogLine logLineAt(std::string_view text, std::size_t at) {
+    LogLine line;
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos || text.substr(at, 1) != "[")
+        return line;
+    const std::string_view whole = text.substr(at, end - at);
+    const std::size_t timeEnd = whole.find("][");
+    const std::size_t idsEnd = whole.find("] ", timeEnd == std::string_view::npos ? 0 : timeEnd);
+    const std::size_t tab = whole.rfind("\t[");
+    if (timeEnd == std::string_view::npos || idsEnd == std::string_view::npos || tab == std::string_view::npos ||
+        tab < idsEnd || whole.back() != ']' || !isLogTime(whole.substr(1, timeEnd - 1)))
+        return line;
+    const std::string_view ids = whole.substr(timeEnd + 2, idsEnd - timeEnd - 2);
+    const std::size_t colon = ids.find(':');
+    if (colon == std::string_view::npos || !hex(ids.substr(0, colon)) || !hex(ids.substr(colon + 1)))
+        return line;
+    line.message = whole.substr(idsEnd + 2, tab - idsEnd - 2);
+    line.source = whole.substr(tab + 2, whole.size() - tab - 3);
+    line.length = end + 1 - at;
+    return line;
 }
 
 TempFolder::TempFolder() {

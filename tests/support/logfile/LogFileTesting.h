@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tools/logdecrypt/LogDecrypt.h"
 
@@ -25,6 +27,28 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes);
 logdecrypt::DecryptedLog decryptWithTestKey(const std::filesystem::path& file);
 // The blocks from byte `from` on, decrypted with testLogKey().
 logdecrypt::DecryptedLog decryptWithTestKey(const std::string& bytes, std::size_t from = 0);
+
+// Readers of decrypted log text.
+//
+// Whether the text is a time as the log writes it: "8 Nov 2016 3:38:19pm".
+bool isLogTime(std::string_view text);
+//
+// The length of the welcome that starts at `at` ("\r\n", 58 "*", "\r\n",
+// "\r\n", "Log started: <time>\r\n"), or 0 when none starts there.
+std::size_t welcomeAt(std::string_view text, std::size_t at = 0);
+// Whether the text is exactly one welcome.
+bool isWelcome(std::string_view text);
+// How many welcomes the text holds.
+int countWelcomes(std::string_view text);
+
+// One formatted log line, "[<time>][<pid>:<tid>] <message>\t[<source>]\n",
+// starting at `at`; length is 0 when none starts there.
+struct LogLine {
+    std::size_t length = 0;
+    std::string_view message;
+    std::string_view source;  // "file:line"
+};
+LogLine logLineAt(std::string_view text, std::size_t at = 0);
 
 // A new folder of mode 0700 under the system temporary folder, removed with
 // everything in it when the object goes.

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,6 @@ namespace {
 
 constexpr std::size_t kBlock = EncryptedFileLogger::kBlockBytes;
 const char* const kName = "ZORV_FX_enc.log";
-
-const std::regex& welcomePattern() {
-    static const std::regex pattern(
-        "\r\n\\*{58}\r\n\r\nLog started: [1-9][0-9]? [A-Z][a-z]{2} [0-9]{4} "
-        "(1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9][ap]m\r\n");
-    return pattern;
-}
 
 // A logger writing into a fresh private folder.
 class LogFile : public ::testing::Test {
@@ -140,7 +132,7 @@ TEST_F(LogFile, OpeningTrimsToWholeBlocksThenAppendsTheWelcome) {
         const auto welcome = decryptWithTestKey(now, kept);
         EXPECT_TRUE(welcome.failed.empty()) << c.name;
         EXPECT_EQ(welcome.tailBytes, 0u) << c.name;
-        EXPECT_TRUE(std::regex_match(welcome.text, welcomePattern())) << c.name << ": " << welcome.text;
+        EXPECT_TRUE(zorv::test::isWelcome(welcome.text)) << c.name << ": " << welcome.text;
     }
 }
 
@@ -152,7 +144,7 @@ TEST_F(LogFile, OpeningMakesTheFilePrivateAndWritesOnlyBlocks) {
     const std::string all = bytes();
     EXPECT_EQ(all.size() % kBlock, 0u);
     EXPECT_EQ(all.find("Log started"), std::string::npos);
-    EXPECT_TRUE(std::regex_match(decryptWithTestKey(all).text, welcomePattern()));
+    EXPECT_TRUE(zorv::test::isWelcome(decryptWithTestKey(all).text));
 }
 
 TEST_F(LogFile, ATrimThatCannotMakeItsCopyKeepsTheLog) {
@@ -164,7 +156,7 @@ TEST_F(LogFile, ATrimThatCannotMakeItsCopyKeepsTheLog) {
     const std::string now = bytes();
     ASSERT_GT(now.size(), old.size());
     EXPECT_TRUE(now.substr(0, old.size()) == old);
-    EXPECT_TRUE(std::regex_match(decryptWithTestKey(now, old.size()).text, welcomePattern()));
+    EXPECT_TRUE(zorv::test::isWelcome(decryptWithTestKey(now, old.size()).text));
 }
 
 TEST_F(LogFile, AnUnwritablePathLosesTheBlockQuietly) {

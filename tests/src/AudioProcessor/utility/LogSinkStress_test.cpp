@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -85,27 +85,23 @@ TEST(LogSinkStress, ThreadsLogWhileProcessorsComeAndGo) {
     EXPECT_EQ(log.tailBytes, 0u);
 
     // The file is welcomes and whole lines, nothing else.
-    const std::regex piece(
-        "(\r\n\\*{58}\r\n\r\nLog started: [^\r\n]+\r\n)|"
-        "(\\[[^\\]\n]+\\]\\[[0-9a-f]+:[0-9a-f]+\\] T([0-9]+) M([0-9]+) ([a-z]+)\t\\[LogSinkStress_test\\.cpp:[0-9]+\\]\n)");
     std::map<std::pair<int, int>, int> seen;
     int welcomes = 0;
-    std::size_t at = 0;
-    std::smatch match;
-    while (at < log.text.size()) {
-        const auto from = log.text.cbegin() + static_cast<std::ptrdiff_t>(at);
-        ASSERT_TRUE(std::regex_search(from, log.text.cend(), match, piece, std::regex_constants::match_continuous))
-            << "unparsable text at byte " << at << ": " << log.text.substr(at, 200);
-        if (match[1].matched) {
+    for (std::size_t at = 0; at < log.text.size();) {
+        if (const std::size_t welcome = zorv::test::welcomeAt(log.text, at)) {
             ++welcomes;
-        } else {
-            const int t = std::stoi(match[3]);
-            const int m = std::stoi(match[4]);
-            ASSERT_TRUE(t >= 0 && t < kLoggers && m >= 0 && m < kMessagesPerLogger);
-            EXPECT_EQ(match[5].str(), payload(t, m));
-            ++seen[{t, m}];
+            at += welcome;
+            continue;
         }
-        at += static_cast<std::size_t>(match.length(0));
+        const auto line = zorv::test::logLineAt(log.text, at);
+        int t = -1, m = -1, used = 0;
+        ASSERT_TRUE(line.length > 0 && std::sscanf(std::string(line.message).c_str(), "T%d M%d %n", &t, &m, &used) == 2)
+            << "unparsable text at byte " << at << ": " << log.text.substr(at, 200);
+        ASSERT_TRUE(t >= 0 && t < kLoggers && m >= 0 && m < kMessagesPerLogger) << line.message;
+        EXPECT_EQ(line.message.substr(static_cast<std::size_t>(used)), payload(t, m));
+        EXPECT_TRUE(line.source.starts_with("LogSinkStress_test.cpp:")) << line.source;
+        ++seen[{t, m}];
+        at += line.length;
     }
     EXPECT_EQ(welcomes, 2 * kCycles);
     int required = 0;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "platform/crash/CrashHandlerHolder.h"
@@ -23,14 +23,6 @@ using zorv::test::LogCapture;
 using zorv::test::readBytes;
 
 namespace {
-
-const char* const kWelcome =
-    "\r\n\\*{58}\r\n\r\nLog started: [1-9][0-9]? [A-Z][a-z]{2} [0-9]{4} (1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9][ap]m\r\n";
-
-int countMatches(const std::string& text, const std::string& pattern) {
-    const std::regex re(pattern);
-    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
-}
 
 // The process's sink with a key this test can read, and the temporary
 // folder pointed somewhere private.
@@ -63,7 +55,7 @@ TEST_F(ProcessLog, LinesReachTheFileWhileAnyProcessorIsAttached) {
     logSink().detach();
     qzLog(__FILE__, __LINE__, "after one of two detached");
     EXPECT_NE(text().find("] after one of two detached\t[LogSink_test.cpp:"), std::string::npos);
-    EXPECT_EQ(countMatches(text(), kWelcome), 2);  // one welcome per attach
+    EXPECT_EQ(zorv::test::countWelcomes(text()), 2);  // one welcome per attach
 
     logSink().detach();
     const auto size = fs::file_size(file());
@@ -82,10 +74,12 @@ TEST_F(ProcessLog, TheNextLineFollowsTheWelcome) {
     qzLog(__FILE__, __LINE__, "first line");
     const auto log = decryptWithTestKey(file());
     EXPECT_TRUE(log.failed.empty());
-    EXPECT_TRUE(std::regex_match(
-        log.text, std::regex(std::string(kWelcome) +
-                             "\\[[^\\]]+\\]\\[[0-9a-f]+:[0-9a-f]+\\] first line\t\\[LogSink_test\\.cpp:[0-9]+\\]\n")))
-        << log.text;
+    const std::size_t welcome = zorv::test::welcomeAt(log.text);
+    ASSERT_GT(welcome, 0u) << log.text;
+    const auto line = zorv::test::logLineAt(log.text, welcome);
+    EXPECT_EQ(line.message, "first line");
+    EXPECT_TRUE(line.source.starts_with("LogSink_test.cpp:")) << line.source;
+    EXPECT_EQ(welcome + line.length, log.text.size()) << log.text;
 }
 
 TEST_F(ProcessLog, ACaptureSeesTheLinesBeforeAndAfterTheAttach) {
@@ -186,7 +180,7 @@ TEST_F(ProcessLog, ProcessorStepsOpenAndCloseBothSeams) {
     EXPECT_EQ(logSink().attachments(), 1);
     // The welcome, then the build text as one line.
     const std::string log = text();
-    EXPECT_TRUE(std::regex_search(log, std::regex(std::string("^") + kWelcome))) << log;
+    EXPECT_GT(zorv::test::welcomeAt(log), 0u) << log;
     EXPECT_NE(log.find(getBuildInfoString()), std::string::npos) << log;
 
     // A second processor that computed another folder keeps the first one's.
