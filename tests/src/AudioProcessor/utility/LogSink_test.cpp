@@ -108,41 +108,29 @@ TEST_F(ProcessLog, AnotherFolderKeepsTheOpenFile) {
     EXPECT_TRUE(fs::is_empty(other.path()));
 }
 
-TEST_F(ProcessLog, AFolderOfAnotherKindIsRefusedWithOneDebugLine) {
+TEST_F(ProcessLog, ARefusedFolderGetsOneDebugLineAndNoFile) {
+    // Which folders are refused is PrivateFolder's test; here, what the sink
+    // does with one: a link to a folder elsewhere.
     zorv::test::TempFolder elsewhere;
-    struct Case {
-        const char* name;
-        void (*plant)(const fs::path& folder, const fs::path& elsewhere);
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"a link", [](const fs::path& f, const fs::path& e) { fs::create_directory_symlink(e, f); },
-         "is a symbolic link"},
-        {"writable by others",
-         [](const fs::path& f, const fs::path&) {
-             fs::create_directory(f);
-             ::chmod(f.c_str(), 0777);
-         },
-         "is writable by other users"},
-        {"a file",
-         [](const fs::path& f, const fs::path&) { zorv::test::writeBytes(f, "x"); },
-         "cannot be opened"},
-    };
-    for (const auto& c : cases) {
-        const fs::path planted = temp.path() / c.name;
-        c.plant(planted, elsewhere.path());
-        testing::internal::CaptureStderr();
-        const auto result = logSink().attach(planted);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(result.kind, LogSink::Attach::folderRefused) << c.name;
-        EXPECT_NE(err.find(planted.string() + " " + c.reason), std::string::npos) << c.name << ": " << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
-        testing::internal::CaptureStderr();
-        qzLog(__FILE__, __LINE__, "goes nowhere");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
-        EXPECT_TRUE(fs::is_empty(elsewhere.path())) << c.name;
-        logSink().detach();
-    }
+    const fs::path planted = temp.path() / "planted";
+    fs::create_directory_symlink(elsewhere.path(), planted);
+    testing::internal::CaptureStderr();
+    const auto result = logSink().attach(planted);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result.kind, LogSink::Attach::folderRefused);
+    EXPECT_NE(err.find(planted.string() + " is a symbolic link"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    testing::internal::CaptureStderr();
+    qzLog(__FILE__, __LINE__, "goes nowhere");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+    // The next attach checks again: a real folder there now gets the file.
+    fs::remove(planted);
+    EXPECT_EQ(logSink().attach(planted).kind, LogSink::Attach::opened);
+    qzLog(__FILE__, __LINE__, "arrives");
+    EXPECT_NE(decryptWithTestKey(planted / LogSink::kFileName).text.find("arrives"), std::string::npos);
 }
 
 TEST_F(ProcessLog, AnUnusableKeyIsSaidOnceAtAttachAndWritesNothing) {
