@@ -36,7 +36,7 @@ void CabSim::setCabinet(int index) noexcept {
 }
 
 void CabSim::setCabinetByKnob(float value) noexcept {
-    const float v = limitKnob(value);
+    const float v = limitToUnit(value);
     select(static_cast<int>(v * 48.0f));
 }
 

@@ -6,7 +6,7 @@
 #include "dsp/framework/ValueLimits.h"
 
 int DelayBPM::divisionIndex(float v) noexcept {
-    return limitIndex(static_cast<int>(limitKnob(v) * 13.0f), kTempoDivisionCount);
+    return limitIndex(static_cast<int>(limitToUnit(v) * 13.0f), kTempoDivisionCount);
 }
 
 std::wstring DelayBPM::divisionName(float v) {

@@ -22,7 +22,7 @@ FiltThreeBand::FiltThreeBand() {
 void FiltThreeBand::setTone() noexcept {
     if (toneTable == nullptr)
         return;
-    const float position = limitKnob(knob);
+    const float position = limitToUnit(knob);
     const float a = position * 4.0f;
     const int i = std::min(static_cast<int>(a), kRows - 1);
     const float t = a - static_cast<float>(i);

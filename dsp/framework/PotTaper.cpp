@@ -15,7 +15,7 @@ double quartic(double c1, double c2, double c3, double c4, double x) noexcept {
 
 float PotTaper::law(int32_t kind, float x) noexcept {
     // A NaN position would otherwise stay in the glided gain for good.
-    return lawAt(kind, limitKnob(x));
+    return lawAt(kind, limitToUnit(x));
 }
 
 float PotTaper::lawAt(int32_t kind, float p) noexcept {

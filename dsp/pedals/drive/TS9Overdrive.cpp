@@ -33,7 +33,7 @@ float driveFactorOf(float v) noexcept {
 // The level pot runs past its end: 1.2·v (v limited, not the product) gives
 // 0.534 at the default 0.6 and 1.487 at full turn.
 float levelOf(float v) noexcept {
-    return PotTaper::lawAt(kLevelKind, static_cast<float>(1.2 * static_cast<double>(limitKnob(v))));
+    return PotTaper::lawAt(kLevelKind, static_cast<float>(1.2 * static_cast<double>(limitToUnit(v))));
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void TS9Overdrive::applyParameter(int32_t index, float v) noexcept {
             if (voicing_.driveIsFactor)
                 levelTarget_.store(levelOf(v), std::memory_order_relaxed);
             else
-                mix_.store(limitKnob(v), std::memory_order_relaxed);
+                mix_.store(limitToUnit(v), std::memory_order_relaxed);
             break;
         default:
             break;  // stored only: presets may hold any value there

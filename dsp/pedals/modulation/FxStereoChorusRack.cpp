@@ -41,11 +41,11 @@ constexpr float kFilterQ = 2.0f;
 constexpr int32_t kRateKind = 3;  // the default pot law
 constexpr const wchar_t* kShapeNames[] = {L"Sin", L"Tri", L"SawUp", L"SawDown"};
 
-float lowCutHz(float x) noexcept { return 480.0f * limitKnob(x) + 20.0f; }
-float highCutHz(float x) noexcept { return 17000.0f * limitKnob(x) + 1000.0f; }
+float lowCutHz(float x) noexcept { return 480.0f * limitToUnit(x) + 20.0f; }
+float highCutHz(float x) noexcept { return 17000.0f * limitToUnit(x) + 1000.0f; }
 
 // A 0..1 knob as a whole percentage, the product in float: 0.29 reads 29.
-int32_t percentOf(float x) noexcept { return static_cast<int32_t>(limitKnob(x) * 100.0f); }
+int32_t percentOf(float x) noexcept { return static_cast<int32_t>(limitToUnit(x) * 100.0f); }
 
 // Selector positions travel as k·0.001, decoded against the midpoints (in float).
 int32_t shapeOf(float x, float sineBelow) noexcept {
@@ -62,7 +62,7 @@ int32_t shapeOf(float x, float sineBelow) noexcept {
 std::wstring switchText(float x) { return x >= 0.5f ? L"ON" : L"OFF"; }
 
 std::wstring panText(float x) {
-    const float p = limitKnob(x);
+    const float p = limitToUnit(x);
     const int32_t right = static_cast<int32_t>((p - 0.5f) * 100.0f);
     if (right == 0)
         return L"0";
@@ -114,7 +114,7 @@ void FxStereoChorusRack::setParameter(int32_t index, float x) {
         case kDepthA:
         case kDepthB: {
             const bool a = index == kDepthA;
-            const double depth = static_cast<double>(fs) * kMaxDepthSeconds * static_cast<double>(limitKnob(x));
+            const double depth = static_cast<double>(fs) * kMaxDepthSeconds * static_cast<double>(limitToUnit(x));
             (a ? voiceA_ : voiceB_).depthTarget.store(static_cast<float>(depth), std::memory_order_relaxed);
             forwardToTwin(index, a ? kDepthB : kDepthA);
             break;
@@ -143,18 +143,18 @@ void FxStereoChorusRack::setParameter(int32_t index, float x) {
             (index == kHighCutA ? highCutA_ : highCutB_).setLowPass(0.0f, highCutHz(x), kFilterQ);
             break;
         case kWidth: {
-            const double w = limitKnob(x);
+            const double w = limitToUnit(x);
             sideGain_.store(static_cast<float>(std::pow(10.0, 12.0 * w / 20.0)), std::memory_order_relaxed);
             midGain_.store(static_cast<float>(std::pow(10.0, -12.0 * w / 20.0)), std::memory_order_relaxed);
             break;
         }
         case kMix:
-            mix_.store(limitKnob(x), std::memory_order_relaxed);
+            mix_.store(limitToUnit(x), std::memory_order_relaxed);
             break;
         case kPanA:
         case kPanB:
             // Pans are gains in the output sum.
-            (index == kPanA ? panA_ : panB_).store(limitKnob(x), std::memory_order_relaxed);
+            (index == kPanA ? panA_ : panB_).store(limitToUnit(x), std::memory_order_relaxed);
             break;
         case kSyncA:
         case kSyncB: {
@@ -200,7 +200,7 @@ void FxStereoChorusRack::applyRate(ChorusVoice& voice, int32_t rateIndex, int32_
 
 void FxStereoChorusRack::applyDelays(int32_t v, float x) noexcept {
     ChorusVoice& voice = v == 0 ? voiceA_ : voiceB_;
-    const float ms = static_cast<float>(19.0 * static_cast<double>(limitKnob(x)) + 1.0);
+    const float ms = static_cast<float>(19.0 * static_cast<double>(limitToUnit(x)) + 1.0);
     baseDelayMs_[static_cast<std::size_t>(v)].store(ms, std::memory_order_relaxed);
     const double base = static_cast<double>(ms) * 0.001;
     const double fs = sharedSampleRate();

@@ -13,15 +13,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST(ValueLimits, KnobsIndicesAndDelays) {
     const struct {
-        float x, knob, wide;  // wide: limited to −2..3
-    } knobs[] = {{0.25f, 0.25f, 0.25f}, {1.0f, 1.0f, 1.0f}, {-0.5f, 0.0f, -0.5f}, {7.0f, 1.0f, 3.0f},
-                 {kNaN, 0.0f, 0.0f},    {kInf, 1.0f, 3.0f}, {-kInf, 0.0f, -2.0f}};
-    for (const auto& k : knobs) {
-        EXPECT_EQ(limitKnob(k.x), k.knob) << k.x;
-        EXPECT_EQ(limitKnob(k.x, -2.0f, 3.0f), k.wide) << k.x;
-    }
-    // NaN reads as 0 even where 0 lies outside the range.
-    EXPECT_EQ(limitKnob(kNaN, 0.5f, 2.0f), 0.5f);
+        float x, knob;
+    } knobs[] = {{0.25f, 0.25f}, {1.0f, 1.0f}, {-0.5f, 0.0f}, {7.0f, 1.0f}, {kNaN, 0.0f}, {kInf, 1.0f}, {-kInf, 0.0f}};
+    for (const auto& k : knobs)
+        EXPECT_EQ(limitToUnit(k.x), k.knob) << k.x;
 
     EXPECT_EQ(limitIndex(-1, 14), 0);
     EXPECT_EQ(limitIndex(13, 14), 13);
