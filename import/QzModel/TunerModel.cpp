@@ -1,0 +1,119 @@
+#include "import/QzModel/TunerModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/framework/ProgramConstants.h"
+#include "src/AudioProcessor/utility/QzLog.h"
+
+TunerModel::TunerModel() : tuner_(createTuner()) {
+    if (tuner_)
+        tuner_->setReferenceA4(kInitialReference);
+    storeReadings();
+}
+
+TunerModel::~TunerModel() = default;
+
+bool TunerModel::setReference(float hz) {
+    if (!std::isfinite(hz) || !(hz >= kLowestReference && hz <= kHighestReference)) {
+        qzLog(__FILE__, __LINE__, "TunerModel: reference A4 of %g Hz refused (%g to %g Hz), keeping %g Hz",
+              static_cast<double>(hz), static_cast<double>(kLowestReference), static_cast<double>(kHighestReference),
+              static_cast<double>(getReference()));
+        return false;
+    }
+    reference_.store(hz, std::memory_order_relaxed);
+    request(kReference);
+    return true;
+}
+
+void TunerModel::selectScale(int32_t kind) {
+    scale_.store(kind, std::memory_order_relaxed);
+    request(kScale);
+}
+
+void TunerModel::setReservedSetting(int32_t value) {
+    reservedSetting_.store(value, std::memory_order_relaxed);
+    request(kReservedSetting);
+}
+
+void TunerModel::setMagnitudeThreshold(float value) {
+    threshold_.store(value, std::memory_order_relaxed);
+    request(kThresholdSetting);
+}
+
+void TunerModel::setNormalisationFloor(float value) {
+    floor_.store(value, std::memory_order_relaxed);
+    request(kFloorSetting);
+}
+
+void TunerModel::setReservedValue(float value) {
+    reservedValue_.store(value, std::memory_order_relaxed);
+    request(kReservedValue);
+}
+
+void TunerModel::audioFormatChanged(const AudioFormat& format) {
+    if (format.sampleRate <= 0)
+        return;
+    sampleRate_.store(format.sampleRate, std::memory_order_relaxed);
+    request(kRate);
+}
+
+std::wstring TunerModel::getNoteName() const {
+    const int32_t index = noteIndex_.load(std::memory_order_relaxed);
+    return std::wstring(index >= 0 && index <= 11 ? zorv::noteName(index) : zorv::noteNames[9]);
+}
+
+void TunerModel::applyPending() noexcept {
+    // Acquire pairs with the setters' release: each value is there before its bit.
+    const uint32_t pending = pending_.exchange(0, std::memory_order_acquire);
+    if (pending == 0 || !tuner_)
+        return;
+    if (pending & kRate) {
+        const int32_t rate = sampleRate_.load(std::memory_order_relaxed);
+        if (rate != tunerRate_) {
+            tunerRate_ = rate;
+            tuner_->setSampleRate(static_cast<float>(rate));
+        }
+    }
+    if (pending & kReference)
+        tuner_->setReferenceA4(reference_.load(std::memory_order_relaxed));
+    if (pending & kScale)
+        tuner_->setScale(scale_.load(std::memory_order_relaxed));
+    if (pending & kReservedSetting)
+        tuner_->reservedSetting(reservedSetting_.load(std::memory_order_relaxed));
+    if (pending & kThresholdSetting)
+        tuner_->setParameter(4, threshold_.load(std::memory_order_relaxed));
+    if (pending & kFloorSetting)
+        tuner_->setParameter(5, floor_.load(std::memory_order_relaxed));
+    if (pending & kReservedValue)
+        tuner_->setParameter(6, reservedValue_.load(std::memory_order_relaxed));
+}
+
+void TunerModel::storeReadings() noexcept {
+    if (!tuner_)
+        return;
+    frequency_.store(tuner_->getParameter(0), std::memory_order_relaxed);
+    cents_.store(tuner_->getParameter(1), std::memory_order_relaxed);
+    octave_.store(tuner_->getParameter(2), std::memory_order_relaxed);
+    noPitch_.store(tuner_->getParameter(3), std::memory_order_relaxed);
+    noteIndex_.store(tuner_->getNoteIndex(), std::memory_order_relaxed);
+}
+
+bool TunerModel::process(AudioBuffers& buffers) {
+    if (!isActive() || buffers.channelCount <= 0 || !buffers.inputs || !buffers.outputs)
+        return false;
+    applyPending();
+    FloatBuffer& first = buffers.inputs[0];
+    const int frames = first.size();
+    if (tuner_) {
+        tuner_->processMono(first.dataConst(), frames);
+        storeReadings();
+    }
+    for (int32_t ch = 0; ch < buffers.channelCount; ++ch)
+        copyFloatBuffer(buffers.outputs[ch], buffers.inputs[ch]);
+    if (muting_.load(std::memory_order_relaxed)) {
+        FloatBuffer& out = buffers.outputs[0];
+        std::fill_n(out.data(), std::min(out.size(), frames), 0.0f);
+    }
+    return true;
+}
