@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class FiltOnePole;
+
 // The three-band gate design that the noise gates share: the signal is split
 // by two one-pole low-passes into a high band (signal − LP 1000 Hz), a mid
 // band (LP 1000 Hz − LP 300 Hz) and a low band (LP 300 Hz), which add up to
@@ -26,6 +28,17 @@ struct GateDetector {
     // out[i] = gain after sample in[i]; in may equal out; n <= 0 does nothing.
     void process(const float* in, float* out, int32_t n) noexcept;
 };
+
+// The split's two low-passes over one signal in one pass (the same arithmetic
+// as FiltOnePole::process, their recursions overlapping): lp1000 into
+// below1000, lp300 into below300. x may not be either output.
+void gateLowPasses(FiltOnePole& lp1000, FiltOnePole& lp300, const float* x, float* below1000, float* below300,
+                   int32_t n) noexcept;
+
+// Three detectors in one pass (the same arithmetic as GateDetector::process),
+// each in place on its band: the bands' samples become their gains.
+void detectGateBands(GateDetector& high, GateDetector& mid, GateDetector& low, float* highBand, float* midBand,
+                     float* lowBand, int32_t n) noexcept;
 
 // The threshold knob, 0..1 (limited at use, NaN as 0), as linear amplitude:
 // 0.0001 (−80 dB) to about 0.0025 (−52 dB) along the default taper.

@@ -69,19 +69,15 @@ void fxNoisegate::processChain(const float* in, const float* key, float* out, in
     float* a = inLow1000Buf_.data();
     float* b = inLow300Buf_.data();
     // The key's bands, the two low-passes in parallel.
-    keySplitHigh_.process(key, high, n);
-    keySplitLow_.process(key, low, n);
+    gateLowPasses(keySplitHigh_, keySplitLow_, key, high, low, n);
     for (int32_t i = 0; i < n; ++i) {
         mid[i] = high[i] - low[i];
         high[i] = key[i] - high[i];
     }
     // Each band's gain, in place.
-    detectHigh_.process(high, high, n);
-    detectMid_.process(mid, mid, n);
-    detectLow_.process(low, low, n);
+    detectGateBands(detectHigh_, detectMid_, detectLow_, high, mid, low, n);
     // The input split the same way, each band under its gain.
-    inSplitHigh_.process(in, a, n);
-    inSplitLow_.process(in, b, n);
+    gateLowPasses(inSplitHigh_, inSplitLow_, in, a, b, n);
     for (int32_t i = 0; i < n; ++i)
         out[i] = (in[i] - a[i]) * high[i] + (a[i] - b[i]) * mid[i] + b[i] * low[i];
 }

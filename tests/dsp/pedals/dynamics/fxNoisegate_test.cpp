@@ -107,6 +107,13 @@ TEST(GateDetector, KeyExactlyAtTheThresholdOpens) {
         d.process(&row.x, &out, 1);
         EXPECT_EQ(out, row.gain) << row.x;
         EXPECT_EQ(d.gain, row.gain) << row.x;
+        // The gate's three-band pass does the same for each band.
+        GateDetector h{t, 0.25f, 0.0}, m{t, 0.5f, 0.0}, l{t, 0.125f, 0.0};
+        float bands[] = {row.x, row.x, row.x};
+        detectGateBands(h, m, l, &bands[0], &bands[1], &bands[2], 1);
+        EXPECT_EQ(bands[0], row.gain) << row.x;
+        EXPECT_EQ(bands[1], 2.0f * row.gain) << row.x;
+        EXPECT_EQ(bands[2], 0.5f * row.gain) << row.x;
     }
 }
 
