@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/framework/ProgramConstants.h"
 #include "src/AudioProcessor/utility/QzLog.h"
 
 TunerModel::TunerModel() : tuner_(createTuner()) {
@@ -21,46 +20,27 @@ bool TunerModel::setReference(float hz) {
               static_cast<double>(getReference()));
         return false;
     }
-    reference_.store(hz, std::memory_order_relaxed);
-    request(kReference);
+    post(reference_, hz, kReference);
     return true;
 }
 
-void TunerModel::selectScale(int32_t kind) {
-    scale_.store(kind, std::memory_order_relaxed);
-    request(kScale);
-}
+void TunerModel::selectScale(int32_t kind) { post(scale_, kind, kScale); }
 
-void TunerModel::setReservedSetting(int32_t value) {
-    reservedSetting_.store(value, std::memory_order_relaxed);
-    request(kReservedSetting);
-}
+void TunerModel::setReservedSetting(int32_t value) { post(reservedSetting_, value, kReservedSetting); }
 
-void TunerModel::setMagnitudeThreshold(float value) {
-    threshold_.store(value, std::memory_order_relaxed);
-    request(kThresholdSetting);
-}
+void TunerModel::setMagnitudeThreshold(float value) { post(threshold_, value, kThresholdSetting); }
 
-void TunerModel::setNormalisationFloor(float value) {
-    floor_.store(value, std::memory_order_relaxed);
-    request(kFloorSetting);
-}
+void TunerModel::setNormalisationFloor(float value) { post(floor_, value, kFloorSetting); }
 
-void TunerModel::setReservedValue(float value) {
-    reservedValue_.store(value, std::memory_order_relaxed);
-    request(kReservedValue);
-}
+void TunerModel::setReservedValue(float value) { post(reservedValue_, value, kReservedValue); }
 
 void TunerModel::audioFormatChanged(const AudioFormat& format) {
-    if (format.sampleRate <= 0)
-        return;
-    sampleRate_.store(format.sampleRate, std::memory_order_relaxed);
-    request(kRate);
+    if (format.sampleRate > 0)
+        post(sampleRate_, format.sampleRate, kRate);
 }
 
 std::wstring TunerModel::getNoteName() const {
-    const int32_t index = noteIndex_.load(std::memory_order_relaxed);
-    return std::wstring(index >= 0 && index <= 11 ? zorv::noteName(index) : zorv::noteNames[9]);
+    return std::wstring(tunerNoteName(noteIndex_.load(std::memory_order_relaxed)));
 }
 
 void TunerModel::applyPending() noexcept {

@@ -81,7 +81,12 @@ private:
         kFloorSetting = 1u << 5,
         kReservedValue = 1u << 6,
     };
-    void request(Pending what) { pending_.fetch_or(what, std::memory_order_release); }
+    // Stores a setting for the next block: the value, then its bit (release).
+    template <class T>
+    void post(std::atomic<T>& slot, T value, Pending what) {
+        slot.store(value, std::memory_order_relaxed);
+        pending_.fetch_or(what, std::memory_order_release);
+    }
     // On the audio thread, before the tuner runs.
     void applyPending() noexcept;
     void storeReadings() noexcept;

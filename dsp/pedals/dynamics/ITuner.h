@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The chromatic tuner as the tuner node and the page's info command see it.
 // It is no registry effect and has no IFxCommon: this is its own interface,
@@ -53,6 +54,10 @@ public:
     // Answers 1.
     virtual int32_t reservedQuery() const = 0;
 };
+
+// The text of a note index as the tuner shows it: the name of 0..11 (C, C#,
+// ... B), "A" for any other index.
+std::wstring_view tunerNoteName(int32_t index) noexcept;
 
 // A new tuner, or null when it cannot be allocated. It reads C1 (32.703 Hz,
 // 0 cents) with the no-pitch flag set until a pitch is accepted, and

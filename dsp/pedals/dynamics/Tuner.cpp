@@ -153,6 +153,11 @@ Tuner::Tuner() {
 
 Tuner::~Tuner() { kiss_fftr_free(plan_); }
 
+std::wstring_view tunerNoteName(int32_t index) noexcept {
+    return index >= 0 && index < static_cast<int32_t>(zorv::noteNames.size()) ? zorv::noteNames[static_cast<size_t>(index)]
+                                                                                : zorv::noteNames[9];
+}
+
 std::unique_ptr<ITuner> createTuner() {
     try {
         return std::make_unique<Tuner>();
@@ -255,7 +260,7 @@ std::wstring Tuner::getParameterName(int32_t id) const {
 
 std::wstring Tuner::getParameterText(int32_t id) const {
     switch (id) {
-        case 0: return std::wstring(noteIndex_ >= 0 && noteIndex_ <= 11 ? zorv::noteName(noteIndex_) : L"A");
+        case 0: return std::wstring(tunerNoteName(noteIndex_));
         case 1: return L"Cent";
         default: return L"";
     }
