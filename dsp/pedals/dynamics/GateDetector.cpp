@@ -4,10 +4,9 @@
 #include <numbers>
 
 #include "dsp/framework/FiltOnePole.h"
+#include "dsp/framework/UnitRange.h"
 
 namespace {
-
-float knob(float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 // 1 − exp(−2π·hz / fs). A rate that is no usable number follows the key at once.
 double coefficientFor(double hz, double fs) noexcept {
@@ -68,13 +67,13 @@ void gateLowPasses(FiltOnePole& lp1000, FiltOnePole& lp300, const float* x, floa
 }
 
 float gateThreshold(float v) noexcept {
-    const double x = knob(v);
+    const double x = limitToUnit(v);
     const double taper = 0.37623838 * x + 0.31467932 * x * x + 0.16335705 * x * x * x + 0.1445363 * x * x * x * x;
     return static_cast<float>(0.0024 * taper + 0.0001);
 }
 
 GateSpeeds gateSpeeds(float v, float sampleRate) noexcept {
-    const double x = knob(v);
+    const double x = limitToUnit(v);
     // The rate as a whole number of hertz.
     const double fs = std::trunc(static_cast<double>(sampleRate));
     return GateSpeeds{static_cast<float>(coefficientFor(130.0 * x + 15.0, fs)),
