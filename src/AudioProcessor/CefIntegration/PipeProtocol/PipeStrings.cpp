@@ -39,6 +39,11 @@ void checkFrameSize(std::size_t count) {
 // message starts: the end is marked broken.
 class MessageOut {
 public:
+    MessageOut() = default;
+    // The pieces point into the object itself.
+    MessageOut(const MessageOut&) = delete;
+    MessageOut& operator=(const MessageOut&) = delete;
+
     void value(std::uint32_t v) {
         values_[valueCount_] = littleEndian(v);
         add(values_[valueCount_].data(), 4);
