@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files/WriteAll.h"
+
 namespace zorv::net {
 
 namespace {
@@ -41,18 +43,9 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     }
     if (sink.text != nullptr) {
         sink.text->append(data, bytes);
-    } else if (sink.fd >= 0) {
-        std::size_t written = 0;
-        while (written < bytes) {
-            const ssize_t n = ::write(sink.fd, data + written, bytes - written);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                sink.writeErrno = errno;
-                return CURL_WRITEFUNC_ERROR;
-            }
-            written += static_cast<std::size_t>(n);
-        }
+    } else if (sink.fd >= 0 && !files::writeAll(sink.fd, data, bytes)) {
+        sink.writeErrno = errno != 0 ? errno : EIO;
+        return CURL_WRITEFUNC_ERROR;
     }
     sink.received += bytes;
     return bytes;

@@ -1,11 +1,10 @@
 #include "platform/http/ServiceSettings.h"
 
-#include <json/json.h>
-
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
+
+#include "platform/http/JsonAnswer.h"
 
 namespace zorv::net {
 
@@ -42,13 +41,8 @@ ServiceSettings ServiceSettings::parse(std::string_view text, const std::string&
         settings.problem_ = "the service settings " + source + " are empty: every web service is off";
         return settings;
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+    if (!parseJson(text, root) || !root.isObject()) {
         settings.problem_ = "the service settings " + source + " are not a JSON object: every web service is off";
         return settings;
     }

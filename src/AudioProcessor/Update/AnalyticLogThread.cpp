@@ -3,22 +3,9 @@
 #include "src/AudioProcessor/utility/QzLog.h"
 #include "src/AudioProcessor/utility/usage/UsageAnalytics.h"
 
-AnalyticLogThread::AnalyticLogThread(int wrapperKind)
-    : juce::Thread("AnalyticLogThread"), wrapperKind_(wrapperKind) {
-    addListener(this);
-}
+AnalyticLogThread::AnalyticLogThread(int wrapperKind) : TransferThread("AnalyticLogThread"), wrapperKind_(wrapperKind) {}
 
-AnalyticLogThread::~AnalyticLogThread() {
-    stop();
-    removeListener(this);
-}
-
-void AnalyticLogThread::stop() {
-    signalThreadShouldExit();
-    waitForThreadToExit(-1);
-}
-
-void AnalyticLogThread::exitSignalSent() { transfer_.abort(); }
+AnalyticLogThread::~AnalyticLogThread() { stop(); }
 
 void AnalyticLogThread::run() {
     qzLog(__FILE__, __LINE__, "sending analytic data..");

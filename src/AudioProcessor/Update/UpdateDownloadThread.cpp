@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/files/WriteAll.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,19 +40,6 @@ bool samePath(const std::string& a, const std::string& b) {
     return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 UpdateDownloadThread::Seams UpdateDownloadThread::Seams::system() {
@@ -63,25 +52,13 @@ UpdateDownloadThread::UpdateDownloadThread(const juce::String& packageAddress, c
 
 UpdateDownloadThread::UpdateDownloadThread(const juce::String& packageAddress, const juce::String& downloadPath,
                                            Seams seams)
-    : juce::Thread("UpdateDownloadThread"),
+    : TransferThread("UpdateDownloadThread"),
       packageAddress_(packageAddress.toStdString()),
       downloadPath_(downloadPath.toStdString()),
       seams_(std::move(seams)),
-      transfer_(kPackageLimits) {
-    addListener(this);
-}
+      transfer_(kPackageLimits) {}
 
-UpdateDownloadThread::~UpdateDownloadThread() {
-    stop();
-    removeListener(this);
-}
-
-void UpdateDownloadThread::stop() {
-    signalThreadShouldExit();
-    waitForThreadToExit(-1);
-}
-
-void UpdateDownloadThread::exitSignalSent() { transfer_.abort(); }
+UpdateDownloadThread::~UpdateDownloadThread() { stop(); }
 
 juce::String UpdateDownloadThread::getDestinationPath() const {
     std::lock_guard<std::mutex> hold(lock_);
@@ -190,7 +167,7 @@ bool UpdateDownloadThread::movePackage(const std::string& from, const std::strin
             continue;
         if (n == 0)
             break;
-        copied = n > 0 && writeAll(out, piece.data(), static_cast<std::size_t>(n));
+        copied = n > 0 && zorv::files::writeAll(out, piece.data(), static_cast<std::size_t>(n));
     }
     if (!copied && error.empty() && !threadShouldExit())
         error = "cannot copy the package to " + to + ": " + systemError(errno);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/installer/Installer.h"
+#include "src/AudioProcessor/Update/TransferThread.h"
 #include "src/AudioProcessor/Update/UpdateTransfer.h"
 
 // Downloads the installer package of an update, names it after the last
@@ -20,7 +21,7 @@
 // Stopping it (stop(), the destructor, or the frame's own stopThread) aborts
 // the transfer at once, so the thread always ends by itself and is never
 // killed. Every query works from any thread.
-class UpdateDownloadThread : public juce::Thread, private juce::Thread::Listener {
+class UpdateDownloadThread : public TransferThread {
 public:
     // The parts of a run that belong to the system, replaceable for tests.
     struct Seams {
@@ -49,12 +50,9 @@ public:
     // nothing did).
     bool getResult(bool& moved, juce::String& error) const;
 
-    // Asks the thread to end, aborts its transfer and waits until it has.
-    void stop();
-
 private:
     void run() override;
-    void exitSignalSent() override;
+    void abortTransfers() noexcept override { transfer_.abort(); }
 
     void finish(std::string error);
     bool movePackage(const std::string& from, const std::string& to, std::string& error);

@@ -1,9 +1,8 @@
 #include "src/AudioProcessor/Update/UpdateTransfer.h"
 
-#include <json/json.h>
-
 #include <charconv>
-#include <memory>
+
+#include "platform/http/JsonAnswer.h"
 
 namespace zorv {
 
@@ -48,12 +47,8 @@ bool _version::lessThan(const _version& other) const {
 }
 
 std::optional<UpdateFeed> parseUpdateFeed(std::string_view answer) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors) || !root.isObject())
+    if (!net::parseJson(answer, root) || !root.isObject())
         return std::nullopt;
     const Json::Value version = root.get("version", Json::Value());
     const Json::Value url = root.get("url", Json::Value());

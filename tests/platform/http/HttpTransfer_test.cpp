@@ -19,15 +19,6 @@ using zorv::test::LoopbackRoute;
 
 namespace {
 
-std::string generatedBody(std::size_t size) {
-    // What the loopback server sends for a route with `size`.
-    std::string body;
-    while (body.size() < size)
-        body += "0123456789abcdef";
-    body.resize(size);
-    return body;
-}
-
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -52,7 +43,7 @@ TEST(HttpTransfer, TextAndFileBodiesArriveWholeWithProgress) {
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(result.status, 200);
     EXPECT_TRUE(result.error.empty());
-    EXPECT_EQ(fileText(file), generatedBody(300000));
+    EXPECT_EQ(fileText(file), LoopbackHttpServer::generatedBody(300000));
     EXPECT_EQ(progress.read(), std::make_pair(300000.0, 300000.0));
 }
 
@@ -163,7 +154,7 @@ TEST(HttpTransfer, PostSendsTheBodyAndHeaders) {
 
 TEST(HttpTransfer, PutStreamsTheBodyChunked) {
     LoopbackHttpServer server({LoopbackRoute{.method = "PUT", .path = "/records/7"}});
-    const std::string body = generatedBody(70000);  // more than one read of the callback
+    const std::string body = LoopbackHttpServer::generatedBody(70000);  // more than one read of the callback
     Transfer transfer;
     const Result result = transfer.putStreamed({.address = server.url("/records/7"), .headers = {"X-Token: abc"}}, body);
     ASSERT_TRUE(result) << result.error;

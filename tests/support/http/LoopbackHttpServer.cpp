@@ -246,6 +246,15 @@ bool LoopbackHttpServer::waitForRequests(std::size_t count, std::chrono::millise
     return true;
 }
 
+std::string LoopbackHttpServer::generatedBody(std::size_t size) {
+    std::string body;
+    body.reserve(size + 16);
+    while (body.size() < size)
+        body += "0123456789abcdef";
+    body.resize(size);
+    return body;
+}
+
 int LoopbackHttpServer::closedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};

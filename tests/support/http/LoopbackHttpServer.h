@@ -89,6 +89,8 @@ public:
     // not come within `limit` (a generous bound for slow machines).
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
+    // The body a route with `size` sends: "0123456789abcdef" repeated, cut to size.
+    static std::string generatedBody(std::size_t size);
     // A loopback port on which nothing listens (bound once, then closed).
     static int closedPort();
     // A fresh folder for a test's files, removed with the server.

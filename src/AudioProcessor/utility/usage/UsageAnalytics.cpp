@@ -6,8 +6,8 @@
 
 #include <climits>
 #include <filesystem>
-#include <memory>
 
+#include "platform/http/JsonAnswer.h"
 #include "src/AudioProcessor/utility/BuildInfo.h"
 #include "src/AudioProcessor/utility/QzLog.h"
 #include "src/AudioProcessor/utility/TextEncoding.h"
@@ -81,12 +81,8 @@ std::string updateBody(const UsageRecord& record) {
 }
 
 std::string objectIdFromAnswer(std::string_view answer) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors) || !root.isObject())
+    if (!net::parseJson(answer, root) || !root.isObject())
         return {};
     // Indexing a value of the wrong type throws in JsonCpp: every step
     // checks the type first.

@@ -29,13 +29,7 @@ std::string fileText(const fs::path& path) {
     return text.str();
 }
 
-std::string packageBody() {
-    std::string body;
-    while (body.size() < kPackageSize)
-        body += "0123456789abcdef";
-    body.resize(kPackageSize);
-    return body;
-}
+std::string packageBody() { return LoopbackHttpServer::generatedBody(kPackageSize); }
 
 std::vector<std::string> filesIn(const fs::path& folder) {
     std::vector<std::string> names;
