@@ -8,7 +8,11 @@ namespace zorv::conformance {
 //
 //   {.id = "VESK.ISPDecimator", .reason = "draws dither noise", .deterministic = false},
 const std::vector<ConformanceEntry>& conformanceEntries() {
-    static const std::vector<ConformanceEntry> entries{};
+    static const std::vector<ConformanceEntry> entries{
+        {.id = "VESK.Mixer", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4},
+        {.id = "VESK.Splitter", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4,
+         .writesPathB = true},
+    };
     return entries;
 }
 

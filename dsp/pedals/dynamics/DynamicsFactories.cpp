@@ -1,9 +1,14 @@
 #include "dsp/pedals/dynamics/DynamicsFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/dynamics/fxMixer.h"
+#include "dsp/pedals/dynamics/fxSplitter.h"
 
 namespace DSPLib {
 
-void registerDynamicsFactories(FxRegistry& registry) { static_cast<void>(registry); }
+void registerDynamicsFactories(FxRegistry& registry) {
+    registry.add<fxSplitter>("VESK.Splitter");
+    registry.add<fxMixer>("VESK.Mixer");
+}
 
 }  // namespace DSPLib
