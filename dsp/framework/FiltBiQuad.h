@@ -119,3 +119,39 @@ void processBiquadCascade(const std::array<FiltBiQuad*, Count>& stages, const fl
         stages[k]->s2 = z2[k];
     }
 }
+
+// Runs independent biquads side by side, stage k from inputs[k] to
+// outputs[k], one sample of every stage at a time: the same arithmetic as
+// calling process on each stage over the whole block, so the results are the
+// same bit for bit, but the stages' feedback chains overlap in time. An
+// output may be its own input; outputs must not feed another stage's input.
+template <std::size_t Count>
+void processBiquadsSideBySide(const std::array<FiltBiQuad*, Count>& stages, const std::array<const float*, Count>& inputs,
+                              const std::array<float*, Count>& outputs, int n) noexcept {
+    if (n <= 0)
+        return;
+    float c0[Count], c1[Count], c2[Count], d1[Count], d2[Count];
+    double z1[Count], z2[Count];
+    for (std::size_t k = 0; k < Count; ++k) {
+        c0[k] = stages[k]->b0;
+        c1[k] = stages[k]->b1;
+        c2[k] = stages[k]->b2;
+        d1[k] = stages[k]->a1;
+        d2[k] = stages[k]->a2;
+        z1[k] = stages[k]->s1;
+        z2[k] = stages[k]->s2;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (std::size_t k = 0; k < Count; ++k) {
+            const float x = inputs[k][i];
+            const float y = static_cast<float>(static_cast<double>(c0[k] * x) + z1[k]);
+            z1[k] = static_cast<double>(c1[k] * x) - static_cast<double>(d1[k] * y) + z2[k];
+            z2[k] = static_cast<double>(c2[k] * x) - static_cast<double>(d2[k] * y);
+            outputs[k][i] = y;
+        }
+    }
+    for (std::size_t k = 0; k < Count; ++k) {
+        stages[k]->s1 = z1[k];
+        stages[k]->s2 = z2[k];
+    }
+}

@@ -162,11 +162,12 @@ void fxSplitter::route(float** in, float** out, int32_t n, int32_t channels) con
 }
 
 void fxSplitter::splitByFrequency(float** in, float** out, int32_t n, int32_t channels) noexcept {
-    highPassLeft_.processBlock(in[0], out[0], n);
-    lowPassLeft_.processBlock(in[0], out[2], n);
+    // The filters run side by side, so their feedback chains overlap.
     if (channels >= 2) {
-        highPassRight_.processBlock(in[1], out[1], n);
-        lowPassRight_.processBlock(in[1], out[3], n);
+        processBiquadsSideBySide<4>({&highPassLeft_, &lowPassLeft_, &highPassRight_, &lowPassRight_},
+                                    {in[0], in[0], in[1], in[1]}, {out[0], out[2], out[1], out[3]}, n);
+    } else {
+        processBiquadsSideBySide<2>({&highPassLeft_, &lowPassLeft_}, {in[0], in[0]}, {out[0], out[2]}, n);
     }
 }
 
