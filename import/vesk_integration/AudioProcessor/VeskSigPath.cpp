@@ -417,25 +417,12 @@ void VeskSigPath::forEachSplitter(SplitterVisitor visitor) const {
 }
 
 void VeskSigPath::forEachCFx(CFxVisitor visitor) const {
-    if (!root_)
-        return;
-    bool stop = false;
-    for (int32_t i = 0; i < root_->size(); ++i) {
-        AudioProcessor* node = root_->at(i);
-        if (ParallelAudioProcessorGroup* parallel = asParallel(node)) {
-            for (int32_t j = 0; j < parallel->size(); ++j) {
-                const Group* path = asGroup(parallel->at(j));
-                for (int32_t k = 0; path && k < path->size(); ++k)
-                    if (auto* fx = dynamic_cast<CFx*>(path->at(k))) {
-                        visitor(fx, stop);
-                        if (stop)
-                            return;
-                    }
-            }
-        } else if (auto* fx = dynamic_cast<CFx*>(node)) {
+    // The slot walk without the parallel groups themselves.
+    forEachSlot([&visitor](SPIndex, int32_t row, Group* group, bool& stop) {
+        AudioProcessor* node = group->at(row);
+        if (asParallel(node))
+            return;
+        if (auto* fx = dynamic_cast<CFx*>(node))
             visitor(fx, stop);
-            if (stop)
-                return;
-        }
-    }
+    });
 }

@@ -3,28 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <thread>
 
 #include "import/vesk_integration/AudioProcessor/CFxPool.h"
 #include "import/vesk_integration/AudioProcessor/SPIndex.h"
+#include "tests/import/vesk_integration/AudioProcessor/FxTestDoubles.h"
 #include "tests/import/vesk_integration/AudioProcessor/SlotNodes.h"
 
+using zorv::test::heldElsewhere;
 using zorv::test::NodeCounts;
 using zorv::test::TaggedDescriptor;
 using zorv::test::TaggedNode;
 
 namespace {
-
-// True when another thread cannot take the lock now.
-bool heldElsewhere(CppLock& lock) {
-    bool taken = false;
-    std::thread([&] {
-        taken = lock.tryEnter();
-        if (taken)
-            lock.exit();
-    }).join();
-    return !taken;
-}
 
 TEST(CFxs, SwapRefreshesBothNodesUnderTheChainLockThenSwaps) {
     NodeCounts counts;

@@ -308,6 +308,8 @@ TEST_F(SlotStructure, LoadingTakesTheChainsNodesWithoutOwningThemTwice) {
     EXPECT_EQ(loaded.destroyed, 0);
     path.loadSerialGroup(nullptr);
     EXPECT_EQ(top(), (Names{"c", "d"}));
+    path.clearSlots();
+    EXPECT_EQ(loaded.destroyed, 2);
 }
 
 // Moves on [A, B, C, S, M]; path rows are added where a case needs them.
