@@ -1,9 +1,10 @@
 #include "dsp/designer/AmpDesignerFactories.h"
 
+#include "dsp/designer/zorvPreamp.h"
 #include "dsp/framework/FxRegistry.h"
 
 namespace DSPLib {
 
-void registerAmpDesignerFactories(FxRegistry& registry) { static_cast<void>(registry); }
+void registerAmpDesignerFactories(FxRegistry& registry) { registry.add<zorvPreamp>("zorv.preamp"); }
 
 }  // namespace DSPLib

@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "dsp/framework/PotTaper.h"
+#include "dsp/framework/ValueLimits.h"
 #include "dsp/framework/StringFormat.h"
 
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr int32_t kRings = 4;
-
-float limitedKnob(float v) noexcept { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 bool isLevel(int32_t index) noexcept { return index == fxMixer::kLevelA || index == fxMixer::kLevelB; }
 bool isBalance(int32_t index) noexcept { return index == fxMixer::kBalanceA || index == fxMixer::kBalanceB; }
@@ -47,7 +46,7 @@ fxMixer::fxMixer() : rings_(static_cast<size_t>(kRings) * kRingLength, 0.0f) {
 
 float fxMixer::levelDbOf(float v) noexcept { return 106.0f * PotTaper::law(5, v) - 100.1f; }
 
-float fxMixer::delayMsOf(float v) noexcept { return 3.0f * limitedKnob(v); }
+float fxMixer::delayMsOf(float v) noexcept { return 3.0f * limitToUnit(v); }
 
 void fxMixer::setParameter(int32_t index, float value) {
     if (!isParameterIndex(index))
@@ -61,11 +60,11 @@ void fxMixer::applyParameter(int32_t index, float value) noexcept {
     if (isLevel(index)) {
         path.gain.store(std::pow(10.0f, levelDbOf(value) / 20.0f), kRelaxed);
     } else if (isBalance(index)) {
-        path.balance.store(limitedKnob(value), kRelaxed);
+        path.balance.store(limitToUnit(value), kRelaxed);
     } else {
         const double samples = static_cast<double>(delayMsOf(value)) * sharedSampleRate() * 0.001;
         // Inside the ring at any rate, so a read never passes it.
-        path.delaySamples.store(std::clamp(static_cast<int32_t>(samples), int32_t{0}, kRingLength - 1), kRelaxed);
+        path.delaySamples.store(limitIndex(static_cast<int32_t>(samples), kRingLength), kRelaxed);
     }
 }
 
@@ -80,7 +79,7 @@ std::wstring fxMixer::getParameterText(int32_t index) {
     if (isLevel(index))
         return levelText(levelDbOf(v));
     if (isBalance(index))
-        return balanceText(limitedKnob(v));
+        return balanceText(limitToUnit(v));
     return formatWString(L"%.1fms", static_cast<double>(delayMsOf(v)));
 }
 

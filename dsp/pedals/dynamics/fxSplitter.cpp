@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/framework/PotTaper.h"
+#include "dsp/framework/ValueLimits.h"
 #include "dsp/framework/StringFormat.h"
 
 namespace {
@@ -20,8 +21,6 @@ constexpr double kCrossfadeSeconds = 0.5;
 
 const wchar_t* const kModeWords[] = {L"Signal", L"Freq", L"Level"};
 const wchar_t* const kRoutingWords[] = {L"LeftOut", L"LeftRightOut", L"RightOut"};
-
-float limitedKnob(float v) noexcept { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 // 1 - exp(-1 / (rate x time)): the one-pole step of a time constant.
 float timeCoefficient(double rate, double seconds) noexcept {
@@ -51,7 +50,7 @@ int32_t fxSplitter::choiceOf(float code) noexcept {
 
 float fxSplitter::crossoverOf(float v) noexcept { return 100.0f + 1900.0f * PotTaper::law(1, v); }
 
-float fxSplitter::thresholdDbOf(float v) noexcept { return 60.0f * limitedKnob(v) - 60.0f; }
+float fxSplitter::thresholdDbOf(float v) noexcept { return 60.0f * limitToUnit(v) - 60.0f; }
 
 void fxSplitter::setParameter(int32_t index, float value) {
     if (!isParameterIndex(index))
