@@ -12,7 +12,9 @@
 // output. Each path has a level (-100.1 dB to about +6 dB on the kind-5
 // taper), a short delay of up to 3 ms, and a linear balance: the path is
 // folded to mono and placed between the two outputs, so at the centre each
-// side receives half of the path's sum. Registered as "VESK.Mixer".
+// side receives half of the path's sum. setParameter stores, then acts; the
+// constructor applies the defaults, then prepares, which re-applies the delays
+// for the rate. Registered as "VESK.Mixer".
 class fxMixer final : public FxCommon {
 public:
     static constexpr int32_t kLevelA = 0;

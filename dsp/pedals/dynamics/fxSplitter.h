@@ -17,6 +17,8 @@
 // The mode and routing parameters take the codes 0, 0.001 and 0.002 that the
 // splitter node sends; the stored values are kept as given and read through
 // the same thresholds everywhere (NaN as 0), so a text names the running mode.
+// setParameter stores, then acts; the constructor starts from the defaults
+// and prepares, which designs the crossover from the stored frequency.
 // Registered as "VESK.Splitter".
 class fxSplitter final : public FxCommon {
 public:
