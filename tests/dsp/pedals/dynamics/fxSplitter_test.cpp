@@ -189,6 +189,20 @@ TEST_F(Splitter, LevelModeFollowsTheSignedEnvelopeWithinHalfASecond) {
     EXPECT_LT(highest - 1.0f, step);
 }
 
+// A non-finite sample in the input would hold the detector for good; the
+// envelope starts again from silence instead, and the crossfade moves on.
+TEST_F(Splitter, LevelModeRecoversFromANonFiniteInput) {
+    fxSplitter fx;
+    fx.setParameter(fxSplitter::kSplitMode, 0.002f);
+    enabled(fx);
+    std::vector<float> x(512, 0.5f);
+    x[100] = std::numeric_limits<float>::infinity();
+    renderWide(fx, inputs(x, 2), 2, 512);
+    const float before = fx.crossfade();
+    renderWide(fx, inputs(std::vector<float>(4410, 0.5f), 2), 2, 441);
+    EXPECT_LT(fx.crossfade(), before - 4000.0f * fx.crossfadeStep());
+}
+
 // A one-channel block reads input 0 and writes outputs 0 and 2 only, in
 // every mode.
 TEST_F(Splitter, OneChannelBlockWritesPathALeftAndPathBLeftOnly) {
