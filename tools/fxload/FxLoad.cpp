@@ -16,6 +16,9 @@ namespace {
 
 // The wrap margin of the loop: a block read from any position stays inside it.
 constexpr int64_t kMargin = kMaxFxFrames;
+// Every record's arrays hold this many pointers, the real channels first: the
+// dual-path effects read and write path B at channel c + 2.
+constexpr int32_t kRecordWidth = 4;
 
 const std::string& knownId(const std::string& id, int32_t frames) {
     if (!DSPLib::FxRegistry::global().factory(id))
@@ -71,12 +74,12 @@ LoadRig::LoadRig(const std::string& id, int32_t frames) : fx_(knownId(id, frames
     for (int64_t i = 0; i < kMargin; ++i)
         loop_[static_cast<size_t>(loopLength_ + i)] = loop_[static_cast<size_t>(i % loopLength_)];
 
-    for (int32_t ch = 0; ch < channels_; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         inputs_.emplace_back(static_cast<size_t>(frames_));
         outputs_.emplace_back(static_cast<size_t>(frames_));
         aux_.emplace_back(static_cast<size_t>(frames_));
     }
-    for (int32_t ch = 0; ch < channels_; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         inPtr_.push_back(inputs_[static_cast<size_t>(ch)].data());
         outPtr_.push_back(outputs_[static_cast<size_t>(ch)].data());
         auxPtr_.push_back(aux_[static_cast<size_t>(ch)].data());
@@ -91,9 +94,10 @@ void LoadRig::warm() {
 
 void LoadRig::run() {
     const size_t bytes = sizeof(float) * static_cast<size_t>(frames_);
-    for (int32_t ch = 0; ch < channels_; ++ch) {
-        // The right channel plays the loop a quarter later, so a stereo effect
-        // sees two different signals.
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
+        // Each channel plays the loop a quarter later than the one before, so
+        // a stereo effect sees two different signals, and a mixer of the dual
+        // path mixes signal on its second path too.
         const int64_t at = (position_ + ch * (loopLength_ / 4)) % loopLength_;
         const float* source = loop_.data() + at;
         std::memcpy(inPtr_[static_cast<size_t>(ch)], source, bytes);

@@ -28,6 +28,10 @@ bool isBlockSizeValid(int64_t frames) noexcept;
 // path holds it: one channel for a mono effect (figures per instance), two for
 // a stereo one (figures per frame). It is enabled and fed the chord loop in
 // blocks of a fixed size, through distinct input, output and third arrays.
+// Each array holds four pointers, the real channels first and then scratch
+// channels filled with the load as well, with the record's channel count the
+// real one: the dual-path effects find path B at channel c + 2, and no other
+// effect sees a difference.
 //
 // The caller sets the process-wide rate's users up on one thread: the
 // constructor sets the shared rate to kLoadRate. Flush denormals and mark the

@@ -22,6 +22,9 @@ namespace zorv::fxrender {
 
 namespace {
 
+// Every record's arrays hold this many pointers, the file's channels first:
+// the dual-path effects read and write path B at channel c + 2.
+constexpr int32_t kRecordWidth = 4;
 // The rates the processor runs at: the only ones an effect is built for.
 constexpr int kRates[] = {32000, 44100, 48000, 88200, 96000};
 constexpr double kDefaultPreroll = 0.2;
@@ -283,6 +286,14 @@ std::optional<Failure> buildChain(const Options& options, const DSPLib::FxRegist
 
 // Pre-roll, file and tail as one stream through the chain, cut into blocks of
 // the chosen size; only the file and the tail reach the output.
+//
+// Every effect is handed kRecordWidth pointers per array with the file's
+// channel count as the record's: the channels above the file's are scratch
+// channels that start each block silent and travel through the chain with the
+// others, copied from input to output before every effect. So an effect that
+// does not write them passes them on: a splitter's path B reaches the mixer
+// after it, an effect between the two plays on path A only, and the file gets
+// the real channels.
 void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, const wav::Audio& input,
                  int64_t preroll, int64_t tail, int32_t block, wav::Audio& output) {
     const int32_t channels = input.channelCount();
@@ -295,16 +306,17 @@ void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, co
     // distinct inputs and outputs, and a third array with its dry input.
     std::vector<std::vector<float>> buffers[2], dry;
     std::vector<float*> pointers[2], dryPointers;
-    for (int32_t ch = 0; ch < channels; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         for (int b = 0; b < 2; ++b)
             buffers[b].emplace_back(static_cast<size_t>(block), 0.0f);
         dry.emplace_back(static_cast<size_t>(block), 0.0f);
     }
-    for (int32_t ch = 0; ch < channels; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         for (int b = 0; b < 2; ++b)
             pointers[b].push_back(buffers[b][static_cast<size_t>(ch)].data());
         dryPointers.push_back(dry[static_cast<size_t>(ch)].data());
     }
+    const size_t bytes = sizeof(float) * static_cast<size_t>(block);
 
     ScopedDenormalGuard denormals;
     realtime::ScopedAudioThreadMark audioThread;
@@ -318,10 +330,15 @@ void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, co
                 in[i] = (at >= 0 && at < frames) ? source[static_cast<size_t>(at)] : 0.0f;
             }
         }
+        for (int32_t ch = channels; ch < kRecordWidth; ++ch)
+            std::memset(pointers[0][static_cast<size_t>(ch)], 0, bytes);
         int current = 0;
         for (auto& fx : chain) {
-            for (int32_t ch = 0; ch < channels; ++ch)
+            for (int32_t ch = 0; ch < kRecordWidth; ++ch)
                 std::memcpy(dryPointers[static_cast<size_t>(ch)], pointers[current][static_cast<size_t>(ch)],
+                            sizeof(float) * static_cast<size_t>(n));
+            for (int32_t ch = channels; ch < kRecordWidth; ++ch)
+                std::memcpy(pointers[1 - current][static_cast<size_t>(ch)], pointers[current][static_cast<size_t>(ch)],
                             sizeof(float) * static_cast<size_t>(n));
             fx->processBlock(FxBlock{channels, n, pointers[current].data(), pointers[1 - current].data(),
                                      dryPointers.data()});
