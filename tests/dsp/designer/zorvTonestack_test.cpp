@@ -10,6 +10,7 @@
 #include "dsp/framework/FilterConstants.h"
 #include "dsp/framework/Tonestack.h"
 #include "dsp/framework/TonestackTables.h"
+#include "tests/support/BiquadCheck.h"
 #include "tests/support/EffectRig.h"
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
@@ -17,6 +18,7 @@
 
 using zorv::test::enable;
 using zorv::test::renderMono;
+using zorv::test::expectSameBiquad;
 using zorv::test::SampleRateScope;
 
 namespace {
@@ -42,14 +44,6 @@ void expectSameCoefficients(const Tonestack& actual, const Tonestack& expected, 
     EXPECT_EQ(actual.gainHigh, expected.gainHigh) << what;
     EXPECT_EQ(actual.lowSplit.b0, expected.lowSplit.b0) << what;
     EXPECT_EQ(actual.highSplit.b0, expected.highSplit.b0) << what;
-}
-
-void expectSameBiquad(const FiltBiQuad& a, const FiltBiQuad& b, const char* what) {
-    EXPECT_EQ(a.b0, b.b0) << what;
-    EXPECT_EQ(a.b1, b.b1) << what;
-    EXPECT_EQ(a.b2, b.b2) << what;
-    EXPECT_EQ(a.a1, b.a1) << what;
-    EXPECT_EQ(a.a2, b.a2) << what;
 }
 
 Tonestack toneStackAt(int32_t model, float k1, float k2, float k3) {
