@@ -448,3 +448,21 @@ TEST_F(FxRenderTest, DualPathRunsThroughFourPointerRecords) {
         EXPECT_GT(peakB, 0.2 * side);
     }
 }
+
+namespace {
+
+// The tone stack shows the knobs of its type, so its parameter count follows
+// parameter 0: each index is checked against the count when it is set.
+TEST_F(FxRenderTest, IndicesAreCheckedAgainstTheCountAfterTheSettingsBefore) {
+    if (!DSPLib::FxRegistry::global().factory("zorv.tonestack"))
+        GTEST_SKIP() << "\"zorv.tonestack\" is not registered in this build";
+    writeBytes("in.wav", zorv::wav::encodeWav(testSignal(44100, 1, 100), SampleFormat::pcm16));
+    Result r = render({path("in.wav"), path("out.wav"), "--fx", "zorv.tonestack:0=0.014,6=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("parameter 6 \"6\" = 1, shown as \"5000.0Hz\""), std::string::npos) << r.out;
+    r = render({path("in.wav"), path("out2.wav"), "--fx", "zorv.tonestack:6=1,0=0.014"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("parameter index 6 is not below the 4 parameters"), std::string::npos) << r.err;
+}
+
+}  // namespace
