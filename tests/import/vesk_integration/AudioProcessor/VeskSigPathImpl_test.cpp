@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -55,9 +56,25 @@ public:
     int32_t getNumParameters() override { return 3; }
 };
 
+// A stereo pass-through with read-outs: kind 0 two floats, kind 1 two bytes.
+class ReadOuts : public fxDummy {
+public:
+    void getNumOutputChannels(int32_t& mode) override { mode = 2; }
+    int32_t getMeterKind(int32_t kind) override { return kind == 0 ? 8 : kind == 1 ? 2 : 0; }
+    bool getMeterValue(int32_t kind, uint8_t* destination, int32_t size) override {
+        const float values[2] = {0.625f, -3.0f};
+        if (kind != 0 || size < 8)
+            return kind == 1 && size >= 2;
+        std::memcpy(destination, values, sizeof values);
+        return true;
+    }
+};
+constexpr const char* kReadOuts = "zorv.predistortion";
+
 DSPLib::FxRegistry pathRegistry() {
     DSPLib::FxRegistry registry = zorv::test::standInRegistry();
     registry.add<ThreeKnobs>(kSmall);
+    registry.add<ReadOuts>(kReadOuts);
     return registry;
 }
 
@@ -291,6 +308,15 @@ TEST_F(SignalPath, WritesNodesAsJsonForThePage) {
     EXPECT_EQ(path->getFxJson({0, 3})["Fx"]["Parameters"][31]["type"], Json::Value(0));
 }
 
+TEST_F(SignalPath, AnEffectsReadOutIsCopiedWholeAndGivesItsFirstFloat) {
+    ASSERT_TRUE(place({0, 0}, kReadOuts));
+    EXPECT_EQ(path->getFxParameter({0, 0}, 0), 0.625f);
+    EXPECT_EQ(path->getFxParameter({0, 0}, 1), 0.0f) << "shorter than a float";
+    EXPECT_EQ(path->getFxParameter({0, 0}, 2), 0.0f) << "none of that kind";
+    deco({0, 0})->setParameterLocked(4, 0.5f);
+    EXPECT_EQ(path->getFxParameterText({0, 0}, 4), "5.0");
+}
+
 TEST_F(SignalPath, DualPathParametersGoToTheFirstMixerAndSplitter) {
     placeAmpBetweenTwo();
     int32_t id = 99;
@@ -364,6 +390,19 @@ TEST_F(SignalPath, TogglingTheDualPathSplitsAtTheAmpAndJoinsAgain) {
     EXPECT_EQ(deco({0, 1}), amp);
     EXPECT_TRUE(watch.destroyed);
     EXPECT_EQ(second.use_count(), 1) << "only the pool holds path 1's node";
+
+    // A selection inside what goes is cleared first.
+    auto kinds = std::make_shared<KindRecorder>();
+    flow().addSlotObserver(kinds);
+    path->toggleDualPath();
+    ASSERT_TRUE(path->selectFx({2, 0}));
+    path->toggleDualPath();
+    EXPECT_EQ(flow().getCurrentProcessor(), nullptr);
+    EXPECT_EQ(kinds->kinds, (std::vector<int32_t>{1, 1})) << "the selection, then its clearing";
+    path->toggleDualPath();
+    ASSERT_TRUE(path->selectFx({1, 0}));
+    path->toggleDualPath();
+    EXPECT_EQ(flow().getCurrentProcessor(), static_cast<AudioProcessor*>(amp)) << "path 0's effects stay";
 
     // A dual path whose path 0 is empty is still turned off.
     path->toggleDualPath();

@@ -73,7 +73,10 @@ std::ostream& operator<<(std::ostream& out, const Call& c) {
 
 class SoundFlow : public testing::Test {
 protected:
-    SoundFlow() { TempInstallFolder::writeGearCatalogue(R"({"Dummy": {"Category": "Utility"}})"); }
+    SoundFlow() {
+        TempInstallFolder::writeGearCatalogue(R"({"Dummy": {"Category": "Utility"}})");
+        flow = std::make_unique<VeskSoundFlowModel>();
+    }
 
     CFxMidiDeco* addEffect(SPIndex position) {
         IFxDescriptor* descriptor = flow->getDescriptorManager().getDescriptor("Dummy");
@@ -100,7 +103,7 @@ protected:
 
     RegistryScope registry{registryWithEq()};
     LogCapture log;
-    std::unique_ptr<VeskSoundFlowModel> flow = std::make_unique<VeskSoundFlowModel>();
+    std::unique_ptr<VeskSoundFlowModel> flow;
     CFxMidiDeco *a = nullptr, *b = nullptr, *x = nullptr, *y = nullptr;
     Splitter* splitter = nullptr;
     std::vector<Call> calls;
