@@ -79,6 +79,13 @@ Json::Value activeEntry(SPIndex position, bool active) {
 // Floats go out widened, so they read back as the same float.
 Json::Value valueJson(float value) { return Json::Value(static_cast<double>(value)); }
 
+Json::Value parameterEntry(int32_t index, Json::Value value) {
+    Json::Value entry(Json::objectValue);
+    entry["index"] = index;
+    entry["value"] = std::move(value);
+    return entry;
+}
+
 Json::Value midiEntry(const ICFxMidi& midi, int32_t parameter) {
     Json::Value entry(Json::objectValue);
     entry["control_number"] = midi.getCcForParameter(parameter);
@@ -224,19 +231,22 @@ void VeskSigPathImpl::releaseSelectionHeldBy(AudioProcessor* node) {
 
 // --- JSON -------------------------------------------------------------------------------
 
+Json::Value VeskSigPathImpl::nodeHead(const AudioProcessor& node, int32_t row, const std::string& descriptor) const {
+    Json::Value head(Json::objectValue);
+    head["descriptor"] = descriptor;
+    head["index"] = row;
+    head["active"] = node.isActive();
+    head["selected"] = isSelected(&node);
+    return head;
+}
+
 Json::Value VeskSigPathImpl::effectJson(CFx& fx, int32_t row) const {
-    Json::Value node(Json::objectValue);
-    node["descriptor"] = fx.getName();
-    node["index"] = row;
-    node["active"] = fx.isActive();
-    node["selected"] = isSelected(&fx);
+    Json::Value node = nodeHead(fx, row, fx.getName());
     const auto* midi = dynamic_cast<const ICFxMidi*>(&fx);
     const auto* deco = dynamic_cast<const CFxMidiDeco*>(&fx);
     Json::Value parameters(Json::arrayValue);
     for (int32_t i = 0; i < fx.getNumParameters(); ++i) {
-        Json::Value parameter(Json::objectValue);
-        parameter["index"] = i;
-        parameter["value"] = valueJson(fx.getParameterValue(i));
+        Json::Value parameter = parameterEntry(i, valueJson(fx.getParameterValue(i)));
         if (const int32_t cc = midi ? midi->getCcForParameter(i) : -1; cc != -1)
             parameter["midi_cc"] = cc;
         const int32_t type = i == kOnOff ? 1 : deco ? deco->mapParameterIndex(i) : -1;
@@ -248,37 +258,22 @@ Json::Value VeskSigPathImpl::effectJson(CFx& fx, int32_t row) const {
 }
 
 Json::Value VeskSigPathImpl::mixerJson(CFx& mixer, int32_t row) const {
-    Json::Value node(Json::objectValue);
-    node["index"] = row;
-    node["descriptor"] = "Mixer";
-    node["active"] = mixer.isActive();
-    node["selected"] = isSelected(&mixer);
+    Json::Value node = nodeHead(mixer, row, "Mixer");
     Json::Value parameters(Json::arrayValue);
     for (int32_t i = 0; i < Mixer::kParameterCount; ++i) {
-        Json::Value parameter(Json::objectValue);
-        parameter["index"] = i;
         const float value = mixer.getParameterValue(i);
-        parameter["value"] = i == Mixer::kLink ? Json::Value(value > 0.5f ? 1 : 0) : valueJson(value);
-        parameters.append(parameter);
+        parameters.append(parameterEntry(i, i == Mixer::kLink ? Json::Value(value > 0.5f ? 1 : 0) : valueJson(value)));
     }
     node["Parameters"] = parameters;
     return node;
 }
 
 Json::Value VeskSigPathImpl::splitterJson(Splitter& splitter, int32_t row) const {
-    Json::Value node(Json::objectValue);
-    node["index"] = row;
-    node["descriptor"] = "Splitter";
-    node["active"] = splitter.isActive();
-    node["selected"] = isSelected(&splitter);
+    Json::Value node = nodeHead(splitter, row, "Splitter");
     node["linked"] = splitter.isGainLinked();
     Json::Value parameters(Json::arrayValue);
-    for (int32_t i = 0; i < Splitter::kParameterCount; ++i) {
-        Json::Value parameter(Json::objectValue);
-        parameter["index"] = i;
-        parameter["value"] = valueJson(splitter.getParameterValue(i));
-        parameters.append(parameter);
-    }
+    for (int32_t i = 0; i < Splitter::kParameterCount; ++i)
+        parameters.append(parameterEntry(i, valueJson(splitter.getParameterValue(i))));
     node["Parameters"] = parameters;
     Json::Value paths(Json::arrayValue);
     for (int32_t j = 0; j < splitter.size(); ++j) {
@@ -539,14 +534,15 @@ void VeskSigPathImpl::turnDualPathOff() {
         qzLog(__FILE__, __LINE__, "Error, no sigpath in splitter");
         return;
     }
-    ScopeLock hold(root.getLock());
-    // Path 0's effects stay: whatever else is selected goes with the dual path.
+    // Path 0's effects stay: whatever else is selected goes with the dual
+    // path. The observers hear it before the change, outside the lock.
     const AudioProcessor* current = flow.getCurrentProcessor();
     bool keepsSelection = false;
     for (int32_t k = 0; k < branch0->size(); ++k)
         keepsSelection = keepsSelection || branch0->at(k) == current;
     if (!keepsSelection)
         releaseSelectionHeldBy(splitter);
+    ScopeLock hold(root.getLock());
     // Last first, each inserted at the splitter's row, so their order stays.
     const int32_t n = branch0->size();
     for (int32_t k = n - 1; k >= 0; --k) {
@@ -714,17 +710,19 @@ bool VeskSigPathImpl::placeFx(SPIndex position, const std::string& id, const std
         node->deactivate();
 
     CFxMidiDeco* placed = node.get();
-    ScopeLock hold(flow.getCFxs()->getLock());
-    if (!flow.insertSlotAt(position, placed))
-        return false;
-    node.release();
-    if (replace) {
-        // The old node, now one row on, goes for good; the new one takes
-        // its selection.
-        if (isSelected(old))
-            flow.setCurrentProcessor(placed, 1);
-        flow.removeSlotAt({position.section, position.row + 1}, false);
+    const bool takesSelection = replace && isSelected(old);
+    {
+        ScopeLock hold(flow.getCFxs()->getLock());
+        if (!flow.insertSlotAt(position, placed))
+            return false;
+        node.release();
+        // The old node, now one row on, goes for good.
+        if (replace)
+            flow.removeSlotAt({position.section, position.row + 1}, false);
     }
+    // The new node takes the old one's selection (the removal forgot it).
+    if (takesSelection)
+        flow.setCurrentProcessor(placed, 1);
     return true;
 }
 

@@ -95,6 +95,9 @@ public:
 
 private:
     Json::Value nodeJson(qz::audioprocessor::AudioProcessor* node, int32_t row) const;
+    // "descriptor", "index", "active" and "selected" of a node.
+    Json::Value nodeHead(const qz::audioprocessor::AudioProcessor& node, int32_t row,
+                         const std::string& descriptor) const;
     Json::Value effectJson(CFx& fx, int32_t row) const;
     Json::Value splitterJson(Splitter& splitter, int32_t row) const;
     Json::Value mixerJson(CFx& mixer, int32_t row) const;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,20 @@
 #include "import/vesk_integration/SoundFlow/VeskSoundFlowModel.h"
 #include "src/AudioProcessor/GearCatalogue/GearCatalogue.h"
 #include "tests/import/vesk_integration/AudioProcessor/FakeNodes.h"
+#include "tests/import/vesk_integration/AudioProcessor/SlotNodes.h"
 #include "tests/support/RegistryScope.h"
 #include "tests/support/StandInEffects.h"
 #include "tests/support/TempDocumentsFolder.h"
 #include "tests/support/TempInstallFolder.h"
+#include "tests/support/UuidText.h"
 #include "tests/support/juce/LogCapture.h"
 
 using qz::audioprocessor::AudioProcessor;
 using qz::audioprocessor::AudioProcessorGroup;
 using qz::zorv::VeskSigPathImpl;
+using zorv::test::KindRecorder;
 using zorv::test::LogCapture;
+using zorv::test::RemovalCounter;
 using zorv::test::RegistryScope;
 using zorv::test::TempDocumentsFolder;
 using zorv::test::TempInstallFolder;
@@ -91,20 +94,6 @@ std::string contentsOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-class KindRecorder : public ISlotObserver {
-public:
-    std::vector<int32_t> kinds;
-    void currentProcessorChanged(int32_t kind) override { kinds.push_back(kind); }
-};
-
-class RemovalCounter : public IVectorObserver<AudioProcessor*> {
-public:
-    int removed = 0;
-    bool destroyed = false;
-    void didRemove(int, AudioProcessor*) override { ++removed; }
-    void subjectDestroyed() override { destroyed = true; }
-};
 
 // A preset helper that records how it was bound and used.
 struct HelperLog {
@@ -502,8 +491,7 @@ TEST_F(SignalPath, PlacingMakesAnActiveNodeWithAUniqueIdOrTakesTheOldOnesPlace) 
     ASSERT_TRUE(place({0, 0}, kFx));
     ASSERT_TRUE(place({0, 0}, kSmall));
     EXPECT_EQ(top(), (std::vector<std::string>{kSmall, kFx}));
-    const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
-    EXPECT_TRUE(std::regex_match(deco({0, 0})->getText(), uuid));
+    EXPECT_TRUE(zorv::test::isUuidText(deco({0, 0})->getText())) << deco({0, 0})->getText();
     EXPECT_NE(deco({0, 0})->getText(), deco({0, 1})->getText());
     EXPECT_TRUE(deco({0, 0})->isActive() && deco({0, 1})->isActive());
     EXPECT_FALSE(deco({0, 0})->isAmp());
@@ -691,8 +679,9 @@ TEST_P(ProductFolderAtStart, MovesOnlyAnEarlierPresetLibraryAside) {
         return;
     }
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_TRUE(std::regex_match(backups[0].filename().string(),
-                                 std::regex("ZORV_FX_BACKUP-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
+    const std::string name = backups[0].filename().string();
+    EXPECT_EQ(name.rfind("ZORV_FX_BACKUP-", 0), 0u);
+    EXPECT_TRUE(zorv::test::isUuidText(name.substr(std::string("ZORV_FX_BACKUP-").size()))) << name;
     EXPECT_TRUE(fs::exists(backups[0] / "GlobalPresets" / "MyAmp" / "meta.json")) << "moved whole";
     EXPECT_TRUE(fs::is_directory(backups[0] / "Presets"));
     EXPECT_FALSE(fs::exists(product / "Presets"));

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "tests/support/TempDocumentsFolder.h"
+#include "tests/support/UuidText.h"
 
 using zorv::test::TempDocumentsFolder;
 
@@ -30,9 +30,10 @@ TEST(ProductHelper, AppendPathComponentAddsOneSeparator) {
 }
 
 TEST(ProductHelper, UuidTextsAreUpperCaseHexInGroupsAndNeverRepeat) {
-    const std::regex shape("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
     const std::string a = makeUuidString();
-    EXPECT_TRUE(std::regex_match(a, shape)) << a;
+    EXPECT_TRUE(zorv::test::isUuidText(a)) << a;
+    EXPECT_FALSE(zorv::test::isUuidText("0123abcd-CDEF-0123-4567-89ABCDEF0123")) << "lower case";
+    EXPECT_FALSE(zorv::test::isUuidText("0123ABCD0CDEF-0123-4567-89ABCDEF0123"));
     EXPECT_NE(a, makeUuidString());
 }
 
