@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "dsp/framework/UnitRange.h"
+#include "dsp/pedals/delay/StereoReverbRecord.h"
 
 namespace {
 
@@ -110,16 +110,8 @@ void RoomReverb::processBlock(const FxBlock& block) {
         return;
     }
     runProcessBlock(block, [this, channels = block.channels](float** in, float** out, int32_t n) {
-        const int32_t used = std::min(channels, int32_t{2});
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames) {
-            float* const ins[] = {in[0] + pos, used > 1 ? in[1] + pos : nullptr};
-            float* const outs[] = {out[0] + pos, used > 1 ? out[1] + pos : nullptr};
-            processChunk(ins, outs, std::min(kMaxFxFrames, n - pos), used);
-        }
-        // The tail has two networks: further channels pass unchanged.
-        for (int32_t ch = used; ch < channels; ++ch)
-            if (in[ch] != out[ch])
-                std::memmove(out[ch], in[ch], sizeof(float) * static_cast<std::size_t>(n));
+        runStereoReverbRecord(in, out, n, channels, [this](float* const* ins, float* const* outs, int32_t frames,
+                                                           int32_t used) { processChunk(ins, outs, frames, used); });
     });
 }
 

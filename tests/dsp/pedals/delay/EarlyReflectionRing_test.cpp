@@ -85,7 +85,9 @@ TEST(EarlyReflectionRing, UnusableRatesKeepTheDelays) {
     EarlyReflectionRing ring;
     ASSERT_TRUE(ring.followRate(TapRule::timeConstant, 48000.0f));
     const Delays at48k = ring.delays();
-    for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (float rate : {0.0f, -44100.0f, kNaN, kInfinity}) {
         EXPECT_FALSE(ring.followRate(TapRule::timeConstant, rate));
         EXPECT_EQ(ring.delays(), at48k);
     }
