@@ -5,7 +5,7 @@
 
 class FiltBiQuad;
 
-// The pieces the tone equalisers share: what one biquad band is, the knob
+// What the tone equalisers share: what one biquad band is, the knob
 // rules that turn a 0..1 value into decibels or a linear level, and the texts
 // of those decibels.
 //
