@@ -66,9 +66,13 @@ float fxPQ4Tellan::getParameter(int32_t index) {
 std::wstring fxPQ4Tellan::getParameterText(int32_t index) {
     if (!isParameterIndex(index))
         return FxCommon::getParameterText(index);
-    if (index == kLowMiddleFrequency || index == kHighMiddleFrequency)
-        return formatWString(L"%1.0fHz", static_cast<double>(frequencyHz_[index == kLowMiddleFrequency ? 0 : 1]));
-    return decibelText(knobDecibels(getParameter(index), kGainSpanDb, GainArithmetic::doublePrecision));
+    // Pure functions of the stored value: what the band plays.
+    const float v = getParameter(index);
+    if (index == kLowMiddleFrequency)
+        return formatWString(L"%1.0fHz", static_cast<double>(lowMiddleFrequencyOf(v)));
+    if (index == kHighMiddleFrequency)
+        return formatWString(L"%1.0fHz", static_cast<double>(highMiddleFrequencyOf(v)));
+    return decibelText(knobDecibels(v, kGainSpanDb, GainArithmetic::doublePrecision));
 }
 
 void fxPQ4Tellan::designAll() {
