@@ -8,14 +8,18 @@
 #include "dsp/pedals/dynamics/FxPostEQ.h"
 #include "dsp/pedals/dynamics/FxPreEQ.h"
 #include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
+#include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
 #include "dsp/pedals/dynamics/fxPQ4Tellan.h"
+#include "dsp/pedals/dynamics/fxSplitter.h"
 
 namespace DSPLib {
 
 void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<fxNoisegate>("Noisegate");
     registry.add<fxNoisegate>("zorv.noisegate");
+    registry.add<fxSplitter>("VESK.Splitter");
+    registry.add<fxMixer>("VESK.Mixer");
     // Tone equalisers.
     registry.add<FxEQ4>("VESK.EQ4");
     registry.add<FxEQ6>("VESK.EQ6");
