@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-class FiltBiQuad;
+#include "dsp/framework/FiltBiQuad.h"
 
-// What the tone equalisers share: what one biquad band is, the knob
-// rules that turn a 0..1 value into decibels or a linear level, and the texts
-// of those decibels.
+// What the tone equalisers share: what one biquad band is, a peak that
+// sweeps, the knob rules that turn a 0..1 value into decibels or a linear
+// level, and the texts of those decibels.
 //
 // Every knob is limited to 0..1 where it is used (NaN as 0), so a broken
 // preset plays, and shows, the nearest end of the range.
@@ -42,6 +42,34 @@ void designBand(FiltBiQuad& filter, const EQBand& band, float gainDb, float freq
 inline void designBand(FiltBiQuad& filter, const EQBand& band, float gainDb) {
     designBand(filter, band, gainDb, band.frequencyHz);
 }
+
+// A peak whose gain and frequency are set apart: each change redesigns it
+// with the other as it was, and the state words stay.
+class SweptPeak {
+public:
+    SweptPeak(float frequencyHz, float q) : frequencyHz_(frequencyHz), q_(q) {}
+
+    void setGain(float gainDb) {
+        gainDb_ = gainDb;
+        redesign();
+    }
+    void setFrequency(float frequencyHz) {
+        frequencyHz_ = frequencyHz;
+        redesign();
+    }
+    // Designs the peak again from the current gain and frequency (at the shared rate).
+    void redesign() { filter.setPeak(gainDb_, frequencyHz_, q_); }
+
+    float gainDb() const noexcept { return gainDb_; }
+    float frequencyHz() const noexcept { return frequencyHz_; }
+
+    FiltBiQuad filter;
+
+private:
+    float gainDb_ = 0.0f;
+    float frequencyHz_;
+    float q_;
+};
 
 // The graphic equalisers' decibel text, which keeps its width on a small
 // display: one decimal from ±10 dB outward, two inside, and a plus sign on

@@ -6,7 +6,7 @@
 PrePostEQ::PrePostEQ() {
     for (std::atomic<float>& v : values_)
         v.store(0.5f, std::memory_order_relaxed);
-    lowAndMiddle_ = {&bands_[0], &bands_[1]};
+    lowAndMiddle_ = {&low_, &middle_.filter};
     // The base constructor cannot reach this prepare.
     prepare();
 }
@@ -19,18 +19,16 @@ void PrePostEQ::setParameter(int32_t index, float value) {
     const float g = knobDecibels(value, kGainSpanDb, GainArithmetic::doublePrecision);
     switch (index) {
         case kLowGain:
-            designBand(bands_[0], kBands[0], g);
+            designBand(low_, kLowShelf, g);
             break;
         case kMiddleGain:
-            middleGainDb_ = g;
-            designBand(bands_[1], kBands[1], middleGainDb_, middleFrequencyHz_);
+            middle_.setGain(g);
             break;
         case kMiddleFrequency:
-            middleFrequencyHz_ = middleFrequencyOf(value);
-            designBand(bands_[1], kBands[1], middleGainDb_, middleFrequencyHz_);
+            middle_.setFrequency(middleFrequencyOf(value));
             break;
         default:
-            designBand(bands_[2], kBands[2], g);
+            designBand(high_, kHighShelf, g);
             break;
     }
     values_[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
@@ -60,5 +58,5 @@ void PrePostEQ::processChannels(float** inputs, float** outputs, int32_t frames)
 
 void PrePostEQ::processChain(float* in, float* out, int32_t n) noexcept {
     processBiquadCascade(lowAndMiddle_, in, in, n);
-    bands_[2].process(in, out, n);
+    high_.process(in, out, n);
 }

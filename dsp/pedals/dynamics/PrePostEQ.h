@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,12 +33,9 @@ public:
     static constexpr int32_t kHighGain = 3;
     static constexpr int32_t kParameterCount = 4;
     static constexpr float kGainSpanDb = 30.0f;
-    // Low shelf, middle peak (at its default frequency), high shelf.
-    static constexpr std::array<EQBand, 3> kBands{{
-        {EQBandShape::lowShelf, 100.0f, 4.0f},
-        {EQBandShape::peak, 4250.0f, 1.0f},
-        {EQBandShape::highShelf, 4000.0f, 4.0f},
-    }};
+    static constexpr EQBand kLowShelf{EQBandShape::lowShelf, 100.0f, 4.0f};
+    static constexpr EQBand kMiddle{EQBandShape::peak, 4250.0f, 1.0f};  // at its default frequency
+    static constexpr EQBand kHighShelf{EQBandShape::highShelf, 4000.0f, 4.0f};
 
     int32_t getNumParameters() override { return kParameterCount; }
     void setParameter(int32_t index, float value) override;
@@ -53,9 +49,7 @@ public:
     static float middleFrequencyOf(float v) noexcept;
 
     // Read-only views for measurement and tests.
-    const FiltBiQuad& band(std::size_t i) const noexcept { return bands_[i]; }
-    float middleGainDb() const noexcept { return middleGainDb_; }
-    float middleFrequencyHz() const noexcept { return middleFrequencyHz_; }
+    const SweptPeak& middle() const noexcept { return middle_; }
 
 protected:
     PrePostEQ();
@@ -64,8 +58,8 @@ private:
     void processChain(float* in, float* out, int32_t n) noexcept;
 
     std::array<std::atomic<float>, kParameterCount> values_{};
-    std::array<FiltBiQuad, 3> bands_;
-    float middleGainDb_ = 0.0f;
-    float middleFrequencyHz_ = kBands[1].frequencyHz;
+    FiltBiQuad low_;
+    SweptPeak middle_{kMiddle.frequencyHz, kMiddle.slopeOrQ};
+    FiltBiQuad high_;
     std::array<FiltBiQuad*, 2> lowAndMiddle_{};
 };

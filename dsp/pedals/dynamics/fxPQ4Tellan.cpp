@@ -13,7 +13,7 @@ float sweep(float v, float span, float lowestHz) noexcept {
 }  // namespace
 
 fxPQ4Tellan::fxPQ4Tellan() {
-    chain_ = {&bands_[0], &bands_[1], &bands_[2], &bands_[3]};
+    chain_ = {&lowShelf_, &lowMiddle_.filter, &highMiddle_.filter, &highShelf_};
     // The values are still all 0 here: prepare reads them.
     prepare();
     for (int32_t i = 0; i < kParameterCount; ++i)
@@ -29,28 +29,24 @@ void fxPQ4Tellan::setParameter(int32_t index, float value) {
     const float g = knobDecibels(value, kGainSpanDb, GainArithmetic::doublePrecision);
     switch (index) {
         case kLowGain:
-            gainDb_[0] = g;
-            designBand(bands_[0], kBands[0], g);
+            lowGainDb_ = g;
+            designBand(lowShelf_, kLowShelf, g);
             break;
         case kLowMiddleGain:
-            gainDb_[1] = g;
-            designBand(bands_[1], kBands[1], g, frequencyHz_[0]);
+            lowMiddle_.setGain(g);
             break;
         case kLowMiddleFrequency:
-            frequencyHz_[0] = lowMiddleFrequencyOf(value);
-            designBand(bands_[1], kBands[1], gainDb_[1], frequencyHz_[0]);
+            lowMiddle_.setFrequency(lowMiddleFrequencyOf(value));
             break;
         case kHighMiddleGain:
-            gainDb_[2] = g;
-            designBand(bands_[2], kBands[2], g, frequencyHz_[1]);
+            highMiddle_.setGain(g);
             break;
         case kHighMiddleFrequency:
-            frequencyHz_[1] = highMiddleFrequencyOf(value);
-            designBand(bands_[2], kBands[2], gainDb_[2], frequencyHz_[1]);
+            highMiddle_.setFrequency(highMiddleFrequencyOf(value));
             break;
         case kHighGain:
-            gainDb_[3] = g;
-            designBand(bands_[3], kBands[3], g);
+            highGainDb_ = g;
+            designBand(highShelf_, kHighShelf, g);
             break;
         default:
             level_.store(knobLevel(value, kGainSpanDb, GainArithmetic::doublePrecision), std::memory_order_relaxed);
@@ -76,10 +72,10 @@ std::wstring fxPQ4Tellan::getParameterText(int32_t index) {
 }
 
 void fxPQ4Tellan::designAll() {
-    designBand(bands_[0], kBands[0], gainDb_[0]);
-    designBand(bands_[1], kBands[1], gainDb_[1], frequencyHz_[0]);
-    designBand(bands_[2], kBands[2], gainDb_[2], frequencyHz_[1]);
-    designBand(bands_[3], kBands[3], gainDb_[3]);
+    designBand(lowShelf_, kLowShelf, lowGainDb_);
+    lowMiddle_.redesign();
+    highMiddle_.redesign();
+    designBand(highShelf_, kHighShelf, highGainDb_);
 }
 
 void fxPQ4Tellan::prepare() {

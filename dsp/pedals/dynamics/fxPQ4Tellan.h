@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,13 +40,11 @@ public:
     static constexpr int32_t kLevel = 6;
     static constexpr int32_t kParameterCount = 7;
     static constexpr float kGainSpanDb = 36.0f;
-    // In chain order; the peaks at their default frequencies.
-    static constexpr std::array<EQBand, 4> kBands{{
-        {EQBandShape::lowShelf, 135.0f, 4.0f},
-        {EQBandShape::peak, 850.0f, 0.7f},
-        {EQBandShape::peak, 4250.0f, 0.7f},
-        {EQBandShape::highShelf, 6500.0f, 4.0f},
-    }};
+    static constexpr EQBand kLowShelf{EQBandShape::lowShelf, 135.0f, 4.0f};
+    static constexpr EQBand kHighShelf{EQBandShape::highShelf, 6500.0f, 4.0f};
+    static constexpr float kPeakQ = 0.7f;
+    static constexpr float kLowMiddleDefaultHz = 850.0f;
+    static constexpr float kHighMiddleDefaultHz = 4250.0f;
 
     fxPQ4Tellan();
 
@@ -64,10 +61,10 @@ public:
     static float highMiddleFrequencyOf(float v) noexcept;
 
     // Read-only views for measurement and tests.
-    const FiltBiQuad& band(std::size_t i) const noexcept { return bands_[i]; }
-    float bandGainDb(std::size_t i) const noexcept { return gainDb_[i]; }
-    float lowMiddleHz() const noexcept { return frequencyHz_[0]; }
-    float highMiddleHz() const noexcept { return frequencyHz_[1]; }
+    float lowGainDb() const noexcept { return lowGainDb_; }
+    float highGainDb() const noexcept { return highGainDb_; }
+    const SweptPeak& lowMiddle() const noexcept { return lowMiddle_; }
+    const SweptPeak& highMiddle() const noexcept { return highMiddle_; }
     float level() const noexcept { return level_.load(std::memory_order_relaxed); }
 
 private:
@@ -75,9 +72,13 @@ private:
     void processChain(float* in, float* out, int32_t n) noexcept;
 
     std::array<std::atomic<float>, kParameterCount> values_{};
-    std::array<FiltBiQuad, 4> bands_;
-    std::array<float, 4> gainDb_{};                                             // per band, in chain order
-    std::array<float, 2> frequencyHz_{kBands[1].frequencyHz, kBands[2].frequencyHz};  // the two peaks
+    // The bands in chain order, each with its current gain (and frequency).
+    FiltBiQuad lowShelf_;
+    float lowGainDb_ = 0.0f;
+    SweptPeak lowMiddle_{kLowMiddleDefaultHz, kPeakQ};
+    SweptPeak highMiddle_{kHighMiddleDefaultHz, kPeakQ};
+    FiltBiQuad highShelf_;
+    float highGainDb_ = 0.0f;
     std::atomic<float> level_{1.0f};
     std::array<FiltBiQuad*, 4> chain_{};
 };

@@ -50,11 +50,11 @@ TEST_F(PrePostEQTest, MiddleGainAndFrequencyKeepEachOther) {
     FxPreEQ eq;
     eq.setParameter(1, 1.0f);
     eq.setParameter(2, to1k);
-    EXPECT_FLOAT_EQ(eq.middleGainDb(), 15.0f);
-    EXPECT_NEAR(eq.middleFrequencyHz(), 1000.0f, 1e-3);
+    EXPECT_FLOAT_EQ(eq.middle().gainDb(), 15.0f);
+    EXPECT_NEAR(eq.middle().frequencyHz(), 1000.0f, 1e-3);
     eq.setParameter(1, 0.25f);
-    EXPECT_NEAR(eq.middleFrequencyHz(), 1000.0f, 1e-3);
-    EXPECT_FLOAT_EQ(eq.middleGainDb(), -7.5f);
+    EXPECT_NEAR(eq.middle().frequencyHz(), 1000.0f, 1e-3);
+    EXPECT_FLOAT_EQ(eq.middle().gainDb(), -7.5f);
 }
 
 }  // namespace

@@ -21,10 +21,12 @@ TEST_F(PQ4Tellan, NewInstanceIsAtItsDefaults) {
     fxPQ4Tellan eq;
     for (int32_t i = 0; i < fxPQ4Tellan::kParameterCount; ++i)
         EXPECT_EQ(eq.getParameter(i), 0.5f) << i;
-    for (size_t b = 0; b < 4; ++b)
-        EXPECT_EQ(eq.bandGainDb(b), 0.0f) << b;
-    EXPECT_EQ(eq.lowMiddleHz(), 850.0f);
-    EXPECT_EQ(eq.highMiddleHz(), 4250.0f);
+    EXPECT_EQ(eq.lowGainDb(), 0.0f);
+    EXPECT_EQ(eq.lowMiddle().gainDb(), 0.0f);
+    EXPECT_EQ(eq.highMiddle().gainDb(), 0.0f);
+    EXPECT_EQ(eq.highGainDb(), 0.0f);
+    EXPECT_EQ(eq.lowMiddle().frequencyHz(), 850.0f);
+    EXPECT_EQ(eq.highMiddle().frequencyHz(), 4250.0f);
     EXPECT_EQ(eq.level(), 1.0f);
 }
 
