@@ -4,7 +4,6 @@
 // around the host's reply. The pipe round trip itself is bench_pipes.
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <string>
 
 #include "src/AudioProcessor/CefIntegration/PipeProtocol/NativeCallAddress.h"
@@ -16,22 +15,11 @@ namespace {
 // A preset-sized JSON text, URL-encoded as the page's encodeURIComponent
 // does it, to about 4 KiB.
 std::string encodedJson(std::size_t encodedSize) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string json = "{\"name\":\"Lead tone\",\"values\":[";
     std::string encoded;
     for (int i = 0; encoded.size() < encodedSize; ++i) {
         json += (i ? "," : "") + std::to_string(0.125 * (i % 8));
-        encoded.clear();
-        for (const char ch : json + "]}") {
-            const auto c = static_cast<unsigned char>(ch);
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-                encoded.push_back(ch);
-            } else {
-                encoded.push_back('%');
-                encoded.push_back(kHex[c >> 4]);
-                encoded.push_back(kHex[c & 15]);
-            }
-        }
+        encoded = webrunlet::percentEncode(json + "]}");
     }
     return encoded;
 }

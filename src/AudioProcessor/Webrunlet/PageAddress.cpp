@@ -10,32 +10,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool keptAsIs(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~' || c == '/';
-}
-
 constexpr std::string_view kFileScheme = "file://";
 
 }  // namespace
 
-std::string fileAddressOf(const fs::path& path) {
+std::string percentEncode(std::string_view text, std::string_view alsoKept) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string text = path.string();
-    std::string address(kFileScheme);
-    address.reserve(kFileScheme.size() + text.size());
+    std::string encoded;
+    encoded.reserve(text.size());
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (keptAsIs(c)) {
-            address.push_back(ch);
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~' ||
+                          alsoKept.find(ch) != std::string_view::npos;
+        if (kept) {
+            encoded.push_back(ch);
         } else {
-            address.push_back('%');
-            address.push_back(kHex[c >> 4]);
-            address.push_back(kHex[c & 0x0F]);
+            encoded.push_back('%');
+            encoded.push_back(kHex[c >> 4]);
+            encoded.push_back(kHex[c & 0x0F]);
         }
     }
-    return address;
+    return encoded;
 }
+
+std::string fileAddressOf(const fs::path& path) { return std::string(kFileScheme) + percentEncode(path.string(), "/"); }
 
 std::optional<fs::path> pathOfFileAddress(std::string_view address) {
     if (!address.starts_with(kFileScheme))

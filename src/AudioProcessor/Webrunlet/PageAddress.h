@@ -8,6 +8,10 @@
 // File paths and the "file://" addresses the engine shows them under.
 namespace webrunlet {
 
+// Each byte but letters, digits, "-._~" and the extra characters given as
+// "%" and two capital hex digits, as a page's encodeURIComponent writes it.
+std::string percentEncode(std::string_view text, std::string_view alsoKept = {});
+
 // "file://" and the absolute path, each byte but letters, digits, "-._~/"
 // percent-encoded (UTF-8 stays UTF-8, a blank becomes "%20").
 std::string fileAddressOf(const std::filesystem::path& path);
