@@ -23,7 +23,12 @@
 namespace {
 
 // The family's stages; each new stage adds its id here.
-const char* const kStageIds[] = {"zorv.preamp"};
+const char* const kStageIds[] = {"zorv.preamp",
+                                 "zorv.poweramp",
+                                 "zorv.crunchpoweramp",
+                                 "zorv.glassypoweramp",
+                                 "zorv.metalpoweramp",
+                                 "zorv.transformer"};
 
 class DesignerStress : public testing::TestWithParam<const char*> {};
 
