@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <span>
 
 #include "dsp/framework/FxCommon.h"
+#include "dsp/framework/FxLimits.h"
 
 // The frame every stage of a designed amplifier shares: the stored values and
 // the hand-over of parameter changes to the audio thread.
@@ -64,6 +66,16 @@ protected:
         return values_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
     }
 
+    // A mono stage's processChannels: chain(in, out, n) on channel 0 through
+    // runProcess, in pieces of at most 4096 frames.
+    template <class Chain>
+    void runMonoChain(float** inputs, float** outputs, int32_t frames, Chain&& chain) {
+        runProcess(inputs, outputs, frames, 1, [&chain](float** in, float** out, int32_t n) {
+            for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
+                chain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
+        });
+    }
+
 private:
     void applyPending() noexcept;
 
@@ -80,3 +92,13 @@ inline float knobAtUse(float v) noexcept { return std::isnan(v) ? 0.0f : std::fm
 // A code, switch or threshold: NaN reads as 0, anything else as it is, so the
 // stage's exact comparisons still hold.
 inline float codeAtUse(float v) noexcept { return std::isnan(v) ? 0.0f : v; }
+// 10^(dB/20), in double and stored as float: the stages' gains.
+inline float gainOfDecibels(float db) noexcept {
+    return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0));
+}
+// The place of a code among the exact codes 0, 0.001 and 0.002 (tube and type
+// choices), compared as floats with NaN as 0; −1 for any other value.
+inline int exactCodeIndex(float v) noexcept {
+    const float code = codeAtUse(v);
+    return code == 0.0f ? 0 : code == 0.001f ? 1 : code == 0.002f ? 2 : -1;
+}

@@ -50,8 +50,6 @@ constexpr float kTaperKindSwitch = 0.6f;
 constexpr int32_t kLinearTaper = 6;
 constexpr int32_t kDefaultTaper = 3;
 
-float decibelsToGain(float db) noexcept { return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0)); }
-
 // 12v − 6 dB, the driver drive and tube gain.
 float driveDb(float v) noexcept { return knobAtUse(v) * 12.0f - 6.0f; }
 
@@ -112,14 +110,9 @@ void PowerampStage::prepare() {
 }
 
 int PowerampStage::tubeByCode(float v) noexcept {
-    const float code = codeAtUse(v);
-    if (code == 0.0f)
-        return kTube6L6GB;
-    if (code == 0.001f)
-        return kTube6V6GT;
-    if (code == 0.002f)
-        return kTubeEL34;
-    return kTubeEL84;
+    // 0, 0.001 and 0.002 are 6L6GB, 6V6GT and EL 34.
+    const int code = exactCodeIndex(v);
+    return code >= 0 ? code : kTubeEL84;
 }
 
 int PowerampStage::tubeByThreshold(float v) noexcept {
@@ -169,9 +162,8 @@ void PowerampStage::apply(int32_t index, float v) {
             b.master.setPosition(v);
             break;
         case Role::driverTube: {
-            const float code = codeAtUse(v);
-            const int curve = code == 0.0f ? 0 : code == 0.001f ? 1 : code == 0.002f ? 2 : -1;
-            // Re-zeroed at the driver's fixed operating point.
+            // Re-zeroed at the driver's fixed operating point; other values keep the curve.
+            const int curve = exactCodeIndex(v);
             if (curve >= 0)
                 b.driver.selectCurve(curve);
             break;
@@ -245,12 +237,12 @@ void PowerampStage::recomputeGains() noexcept {
     Blocks& b = blocks_;
     const Terms& t = b.terms;
     if (map_.driverFollowsTopology)
-        b.driver.setInputGain(decibelsToGain(b.topology.driverDb + t.driverDrive));
+        b.driver.setInputGain(gainOfDecibels(b.topology.driverDb + t.driverDrive));
     const float common = b.topology.tubeDb + t.tubeGain + t.tubeDrive + t.outputIn;
-    b.half1.setInputGain(decibelsToGain(common + b.constants.input1Db));
-    b.half2.setInputGain(decibelsToGain(common + b.constants.input2Db));
-    b.half1.setOutputGain(decibelsToGain(b.constants.trim1Db + t.outputOut));
-    b.half2.setOutputGain(decibelsToGain(b.constants.trim2Db + t.outputOut));
+    b.half1.setInputGain(gainOfDecibels(common + b.constants.input1Db));
+    b.half2.setInputGain(gainOfDecibels(common + b.constants.input2Db));
+    b.half1.setOutputGain(gainOfDecibels(b.constants.trim1Db + t.outputOut));
+    b.half2.setOutputGain(gainOfDecibels(b.constants.trim2Db + t.outputOut));
 }
 
 void PowerampStage::recomputePeaks() noexcept {
@@ -287,10 +279,7 @@ std::wstring PowerampStage::getParameterText(int32_t index) {
 }
 
 void PowerampStage::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcess(inputs, outputs, frames, 1, [this](float** in, float** out, int32_t n) {
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-            processChain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
-    });
+    runMonoChain(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
 }
 
 void PowerampStage::processChain(const float* in, float* out, int32_t n) noexcept {

@@ -6,10 +6,7 @@ namespace poweramp_voicing {
 const float* initialTable() noexcept { return kRateTables.front().table->data(); }
 
 const float* tableFor(float rate, const float* current) noexcept {
-    for (const RateTable& entry : kRateTables)
-        if (entry.rate == rate)
-            return entry.table->data();
-    return current;
+    return designer_tone::tableForRate(kRateTables, rate, current);
 }
 
 }  // namespace poweramp_voicing

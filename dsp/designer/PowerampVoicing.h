@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dsp/framework/FiltThreeBand.h"
+#include "dsp/designer/RateToneTable.h"
 
 // The three-band voicing of the designed power amps (the general one and its
 // Crunch, Glassy and Metal variants): one table per supported rate, rows for
@@ -15,13 +15,8 @@
 // (knob 0.5) is exactly flat, so the default voicing leaves the signal as it is.
 namespace poweramp_voicing {
 
-inline constexpr int kValues = FiltThreeBand::kRows * FiltThreeBand::kColumns;
-using Table = std::array<float, kValues>;
-
-struct RateTable {
-    float rate;
-    const Table* table;
-};
+using Table = designer_tone::Table;
+using RateTable = designer_tone::RateTable;
 
 // 44100 first: the table a stage starts from until it is prepared at a
 // rate of its own.

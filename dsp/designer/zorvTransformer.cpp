@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/framework/FxLimits.h"
 #include "dsp/framework/PotTaper.h"
 #include "dsp/framework/StringFormat.h"
 
@@ -40,8 +39,6 @@ constexpr std::array<Colour, 3> kColours{{
     {3.5f, 92.0f, 0.7f, 4.0f, 2500.0f, 2.5f, L"Transformer Type: British"},
     {1.5f, 102.0f, 1.0f, 3.1f, 3000.0f, 2.0f, L"Transformer Type: Fat Style"},
 }};
-
-float decibelsToGain(double db) noexcept { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
 // The one-pole coefficient of a time constant at the shared rate.
 float coefficientOf(float seconds) noexcept {
@@ -83,12 +80,9 @@ float zorvTransformer::thresholdDbOf(float v, float offsetDb) noexcept {
 }
 
 int zorvTransformer::transformerTypeOf(float v) noexcept {
-    const float code = codeAtUse(v);
-    if (code == 0.0f)
-        return kAmerican;
-    if (code == 0.001f)
-        return kBritish;
-    return kFatStyle;
+    // 0 is American, 0.001 British, anything else (0.002 too) Fat Style.
+    const int code = exactCodeIndex(v);
+    return code == 0 ? kAmerican : code == 1 ? kBritish : kFatStyle;
 }
 
 float zorvTransformer::solidStateGain(float e, float threshold, float ratio) noexcept {
@@ -134,7 +128,7 @@ void zorvTransformer::apply(int32_t index, float v) {
             applyRectifierTube(v);
             break;
         case kOutputLevel:
-            b.outputTarget = decibelsToGain(levelDb(v));
+            b.outputTarget = gainOfDecibels(levelDb(v));
             break;
         case kSagDepth:
             b.ratio = ratioOf(v);
@@ -152,7 +146,7 @@ void zorvTransformer::apply(int32_t index, float v) {
             applyThreshold(v);
             break;
         case kInputLevel:
-            b.inputTarget = decibelsToGain(levelDb(v));
+            b.inputTarget = gainOfDecibels(levelDb(v));
             break;
         case kTransformerType: {
             b.transformerType = transformerTypeOf(v);
@@ -180,7 +174,7 @@ void zorvTransformer::applyRectifierTube(float v) noexcept {
 void zorvTransformer::applyThreshold(float v) noexcept {
     Blocks& b = blocks_;
     b.thresholdDb = thresholdDbOf(v, b.rectifierOffsetDb);
-    b.thresholdTarget = decibelsToGain(b.thresholdDb);
+    b.thresholdTarget = gainOfDecibels(b.thresholdDb);
     recomputeMakeup();
 }
 
@@ -229,10 +223,7 @@ bool zorvTransformer::getMeterValue(int32_t kind, uint8_t* destination, int32_t 
 }
 
 void zorvTransformer::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcess(inputs, outputs, frames, 1, [this](float** in, float** out, int32_t n) {
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-            processChain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
-    });
+    runMonoChain(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
 }
 
 void zorvTransformer::processChain(const float* in, float* out, int32_t n) noexcept {

@@ -19,10 +19,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <numbers>
 #include <string>
-#include <system_error>
+
+#include "tools/gensupport/GeneratedFile.h"
 
 namespace {
 
@@ -50,15 +50,7 @@ float onePoleB0(double hz, double rate) {
     return static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate));
 }
 
-std::string floatLiteral(float v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.9gf", static_cast<double>(v));
-    std::string s = buf;
-    // A literal without a point or exponent ("1f") is not a float literal.
-    if (s.find_first_of(".e") == std::string::npos)
-        s.insert(s.size() - 1, ".0");
-    return s;
-}
+using zorv::gen::floatLiteral;
 
 // Empty when the rows keep the design rules, else what they break.
 std::string ruleProblem() {
@@ -137,28 +129,5 @@ int main(int argc, char** argv) {
     }
     const std::string text = render();
 
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(argv[1]) / kOutput;
-    const fs::path temp = target.string() + ".tmp";
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "zorv_poweramp_voicing: cannot write %s\n", temp.string().c_str());
-        return 1;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "zorv_poweramp_voicing: cannot write %s\n", temp.string().c_str());
-        fs::remove(temp, ec);
-        return 1;
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::fprintf(stderr, "zorv_poweramp_voicing: cannot rename to %s: %s\n", target.string().c_str(),
-                     ec.message().c_str());
-        fs::remove(temp, ec);
-        return 1;
-    }
-    return 0;
+    return zorv::gen::writeGeneratedFile("zorv_poweramp_voicing", argv[1], kOutput, text) ? 0 : 1;
 }
