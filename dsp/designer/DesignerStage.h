@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -8,7 +7,6 @@
 #include <span>
 
 #include "dsp/framework/FxCommon.h"
-#include "dsp/framework/FxLimits.h"
 
 // The frame every stage of a designed amplifier shares: the stored values and
 // the hand-over of parameter changes to the audio thread.
@@ -64,16 +62,6 @@ protected:
 
     float value(int32_t index) const noexcept {
         return values_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
-    }
-
-    // A mono stage's processChannels: chain(in, out, n) on channel 0 through
-    // runProcess, in pieces of at most 4096 frames.
-    template <class Chain>
-    void runMonoChain(float** inputs, float** outputs, int32_t frames, Chain&& chain) {
-        runProcess(inputs, outputs, frames, 1, [&chain](float** in, float** out, int32_t n) {
-            for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-                chain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
-        });
     }
 
 private:

@@ -8,8 +8,10 @@
 #include "dsp/framework/FxLimits.h"
 #include "dsp/framework/StringFormat.h"
 
-// The four output tubes as rational curves. Push-pull pairs rely on the two
-// halves' resting values cancelling, so the records are never re-zeroed.
+// The four output tubes as rational curves, loaded by value: the framework's
+// built-in rational records hold the same curves under other labels and
+// rounded. Push-pull pairs rely on the two halves' resting values
+// cancelling, so the records are never re-zeroed.
 const float PowerampStage::kTubeRecords[4][7] = {
     {0.492f, -2.2f, 1.0f, -0.6479f, 1.962f, -1.0f, 1.0f},                             // 6L6GB
     {0.492f, -2.2f, 1.0f, -0.6479f, 3.162f, -1.0f, 1.0f},                             // 6V6GT
@@ -279,7 +281,7 @@ std::wstring PowerampStage::getParameterText(int32_t index) {
 }
 
 void PowerampStage::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runMonoChain(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
+    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
 }
 
 void PowerampStage::processChain(const float* in, float* out, int32_t n) noexcept {

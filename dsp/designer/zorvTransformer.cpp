@@ -223,7 +223,7 @@ bool zorvTransformer::getMeterValue(int32_t kind, uint8_t* destination, int32_t 
 }
 
 void zorvTransformer::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runMonoChain(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
+    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
 }
 
 void zorvTransformer::processChain(const float* in, float* out, int32_t n) noexcept {

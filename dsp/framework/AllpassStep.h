@@ -1,7 +1,6 @@
 #pragma once
 
-#include <bit>
-#include <cstdint>
+#include "dsp/framework/FlushToZero.h"
 
 // One Schroeder all-pass section of the comb/all-pass reverb's diffuser:
 // a delay line read before it is written, fed back with `feedback`, giving
@@ -20,9 +19,7 @@ struct AllpassStep {
             return -x;
         if (position < 0 || position >= length)  // the owner shortened the line
             position = 0;
-        float b = line[position];
-        if ((std::bit_cast<uint32_t>(b) & 0x7F800000u) == 0)
-            b = 0.0f;
+        const float b = flushToZero(line[position]);
         line[position] = b * feedback + x;
         if (++position >= length)
             position = 0;

@@ -8,7 +8,15 @@ namespace zorv::conformance {
 //
 //   {.id = "VESK.ISPDecimator", .reason = "draws dither noise", .deterministic = false},
 const std::vector<ConformanceEntry>& conformanceEntries() {
-    static const std::vector<ConformanceEntry> entries{};
+    static const std::vector<ConformanceEntry> entries{
+        {.id = "DistortionTS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "OverdriveTellan", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "VESK.TS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "VESK.BassStereoChorus", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
+         .extraRates = {22050.0f}},
+        {.id = "VESK.StereoChorusRack", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
+         .extraRates = {22050.0f}},
+    };
     return entries;
 }
 

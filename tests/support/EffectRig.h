@@ -9,24 +9,34 @@
 
 namespace zorv::test {
 
-// Runs an effect's first channel as the graph does: distinct input and output
-// arrays, a non-null third array, denormals flushed, in blocks of `block`.
-inline std::vector<float> renderMono(IFxCommon& fx, const std::vector<float>& in, int32_t block = 256) {
+// Runs an effect's first channel as the graph does, with `key` as the third
+// array (a gate's key; the dry input elsewhere): distinct input, output and
+// key arrays, denormals flushed, in blocks of `block`. The key may be shorter
+// than the input; it is then padded with silence.
+inline std::vector<float> renderKeyed(IFxCommon& fx, const std::vector<float>& in, const std::vector<float>& key,
+                                      int32_t block = 256) {
     ScopedDenormalGuard denormals;
     std::vector<float> out(in.size(), 0.0f);
-    std::vector<float> input(static_cast<size_t>(block)), output(static_cast<size_t>(block)), dry(static_cast<size_t>(block));
+    std::vector<float> input(static_cast<size_t>(block)), output(static_cast<size_t>(block)), third(static_cast<size_t>(block));
     float* inputs[] = {input.data()};
     float* outputs[] = {output.data()};
-    float* aux[] = {dry.data()};
+    float* aux[] = {third.data()};
     const int32_t total = static_cast<int32_t>(in.size());
     for (int32_t pos = 0; pos < total; pos += block) {
         const int32_t n = std::min(block, total - pos);
         std::copy_n(in.begin() + pos, n, input.begin());
-        std::copy_n(in.begin() + pos, n, dry.begin());
+        for (int32_t i = 0; i < n; ++i)
+            third[static_cast<size_t>(i)] = static_cast<size_t>(pos + i) < key.size() ? key[static_cast<size_t>(pos + i)] : 0.0f;
         fx.processBlock(FxBlock{1, n, inputs, outputs, aux});
         std::copy_n(output.begin(), n, out.begin() + pos);
     }
     return out;
+}
+
+// Runs an effect's first channel as the graph does, its input also the third
+// array (the dry input).
+inline std::vector<float> renderMono(IFxCommon& fx, const std::vector<float>& in, int32_t block = 256) {
+    return renderKeyed(fx, in, in, block);
 }
 
 // Left and right channels of a stereo render.

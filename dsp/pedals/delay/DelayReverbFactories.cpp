@@ -1,9 +1,10 @@
 #include "dsp/pedals/delay/DelayReverbFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/delay/FxDelayBasic.h"
 
 namespace DSPLib {
 
-void registerDelayReverbFactories(FxRegistry& registry) { static_cast<void>(registry); }
+void registerDelayReverbFactories(FxRegistry& registry) { registry.add<FxDelayBasic>("VESK.Delay"); }
 
 }  // namespace DSPLib

@@ -1,9 +1,13 @@
 #include "dsp/pedals/dynamics/DynamicsFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/dynamics/fxNoisegate.h"
 
 namespace DSPLib {
 
-void registerDynamicsFactories(FxRegistry& registry) { static_cast<void>(registry); }
+void registerDynamicsFactories(FxRegistry& registry) {
+    registry.add<fxNoisegate>("Noisegate");
+    registry.add<fxNoisegate>("zorv.noisegate");
+}
 
 }  // namespace DSPLib

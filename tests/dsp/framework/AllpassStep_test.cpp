@@ -7,31 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
+#include "tests/support/DenormalsKept.h"
 
 namespace {
 
-// Turns flush-to-zero and denormals-are-zero off for a scope: with either on,
-// the processor would hide a broken flush in the step.
-class DenormalsKept {
-public:
-    DenormalsKept() {
-#if defined(__SSE__) || defined(__x86_64__)
-        saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ & ~(0x8000u | 0x0040u));
-#endif
-    }
-    ~DenormalsKept() {
-#if defined(__SSE__) || defined(__x86_64__)
-        _mm_setcsr(saved_);
-#endif
-    }
-
-private:
-    unsigned saved_ = 0;
-};
+using zorv::test::DenormalsKept;
 
 TEST(AllpassStep, ReadsThenWritesFeedbackAndAdvances) {
     // Length 3: the input comes back after 3 samples, fed back by 0.5.

@@ -1,0 +1,109 @@
+// The tuner and the noise gate's decay.
+//
+// Tuner: "analysis" is one call that completes a block of 2048 input samples
+// (the copy and one analysis); "block64" is the steady cost per input sample
+// at 48 kHz in blocks of 64, the analysis spread over 32 calls.
+//
+// Gate: a gate opened by a loud key, then keyed by silence while the input
+// plays on. Its detector gains and key filters decay toward the subnormal
+// range within seconds; with denormals flushed, as on the audio thread, the
+// cost of second 1, 5 and 10 must stay the same.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "bench/support/BenchReport.h"
+#include "dsp/framework/DenormalGuard.h"
+#include "dsp/framework/LibCommon.h"
+#include "dsp/pedals/dynamics/Tuner.h"
+#include "dsp/pedals/dynamics/fxNoisegate.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+std::vector<float> tone(double hz, int n) {
+    std::vector<float> x(static_cast<size_t>(n));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+    return x;
+}
+
+void BM_TunerAnalysis(benchmark::State& state) {
+    ScopedDenormalGuard denormals;
+    Tuner tuner;
+    tuner.setSampleRate(static_cast<float>(kRate));
+    const std::vector<float> x = tone(110.0, 48000);
+    size_t pos = 0;
+    const auto call = [&] {
+        tuner.processMono(x.data() + pos, Tuner::kBlockLength);
+        pos = pos + 2 * Tuner::kBlockLength <= x.size() ? pos + Tuner::kBlockLength : 0;
+    };
+    for (int i = 0; i < 24; ++i)  // the history filled
+        call();
+    for (auto _ : state) {
+        call();
+        benchmark::DoNotOptimize(tuner.getFrequency());
+    }
+    state.counters["us/analysis"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_TunerBlock64(benchmark::State& state) {
+    ScopedDenormalGuard denormals;
+    Tuner tuner;
+    tuner.setSampleRate(static_cast<float>(kRate));
+    const int frames = 64;
+    const std::vector<float> x = tone(110.0, 48000);
+    size_t pos = 0;
+    for (auto _ : state) {
+        tuner.processMono(x.data() + pos, frames);
+        pos = pos + 2 * frames <= x.size() ? pos + frames : 0;
+        benchmark::DoNotOptimize(tuner.getFrequency());
+    }
+    zorv::bench::reportPerSample(state, frames, kRate);
+}
+
+// Second `state.range(0)` (from 1) of silent key after the gate was open.
+void BM_NoisegateSilentKey(benchmark::State& state) {
+    ScopedDenormalGuard denormals;
+    LibCommon::setSharedSampleRate(static_cast<float>(kRate));
+    const int frames = 512;
+    const int blocksPerSecond = static_cast<int>(kRate) / frames;
+    fxNoisegate gate;
+    gate.setEnabled(true);
+    const std::vector<float> input = zorv::bench::benchNoise(frames, 0.3f);
+    std::vector<float> in(static_cast<size_t>(frames)), out(static_cast<size_t>(frames)), key(static_cast<size_t>(frames));
+    float* ins[] = {in.data()};
+    float* outs[] = {out.data()};
+    float* keys[] = {key.data()};
+    const auto block = [&] {
+        std::copy(input.begin(), input.end(), in.begin());
+        gate.processBlock(FxBlock{1, frames, ins, outs, keys});
+    };
+    for (int i = 0; i < frames; ++i)
+        key[static_cast<size_t>(i)] = i % 2 ? -0.1f : 0.1f;
+    for (int b = 0; b < 2 * blocksPerSecond; ++b)  // open
+        block();
+    std::fill(key.begin(), key.end(), 0.0f);
+    for (int b = 0; b < (state.range(0) - 1) * blocksPerSecond; ++b)
+        block();
+    for (auto _ : state) {
+        block();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    zorv::bench::reportPerSample(state, frames, kRate);
+    LibCommon::setSharedSampleRate(44100.0f);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TunerAnalysis);
+BENCHMARK(BM_TunerBlock64);
+// Exactly one second of blocks per run, so each figure is that second's.
+BENCHMARK(BM_NoisegateSilentKey)->Arg(1)->Arg(5)->Arg(10)->Iterations(93);
+BENCHMARK_MAIN();

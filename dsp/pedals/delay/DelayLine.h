@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/framework/FloatBuffer.h"
+
+// The delay line every delay of the family plays through: one fixed line of
+// samples (265041 by default, about 5.5 s at 48 kHz, allocated once and kept
+// across rate changes), the write position, and a delay time in samples that
+// glides from its current value toward a target, so a time change sweeps the
+// read (with the pitch bend of a tape or bucket-brigade unit) instead of
+// jumping.
+//
+// One bound keeps every read inside the line: a target is limited to
+// [1, capacity − 2] samples, and any read to [0, capacity − 2], so a single
+// wrap of the read position always lands inside. At 96 kHz the longest echo
+// is then 2.76 s; a longer synced time plays at that length.
+//
+// Per sample a delay glides, writes, then reads: write() advances the write
+// position, so a delay of d samples reads the sample written d − 1 samples
+// before the current one, and a feedback loop through it has a period of d.
+class DelayLine {
+public:
+    static constexpr int32_t kCapacity = 265041;
+
+    // Allocates and zeroes the line (at least 3 samples).
+    explicit DelayLine(int32_t capacity = kCapacity);
+
+    DelayLine(const DelayLine&) = delete;
+    DelayLine& operator=(const DelayLine&) = delete;
+
+    int32_t capacity() const noexcept { return capacity_; }
+    // The longest delay a read reaches: capacity − 2.
+    float maxDelay() const noexcept { return maxDelay_; }
+
+    // Sets the time the glide moves toward, limited to [1, capacity − 2]
+    // (NaN as 1). Any thread; the audio thread picks it up at the next glide.
+    void setTarget(float samples) noexcept;
+    float target() const noexcept { return target_.load(std::memory_order_relaxed); }
+    float current() const noexcept { return current_; }
+    int32_t writePosition() const noexcept { return writePos_; }
+
+    // The current time becomes the target at once (delays that start without a glide).
+    void jumpToTarget() noexcept { current_ = target(); }
+    // A rate change: write position and current time to 0, the line cleared,
+    // so the first echoes glide up from nothing.
+    void restart() noexcept;
+    // Every sample of the line to 0 (one fill); positions and times stay.
+    void clear() noexcept { line_.clear(); }
+
+    // One glide step: current += factor·(target − current), the difference in
+    // float and the step in double, stored as float; then, when what is left
+    // is below snap, current = target. (A float step can stall a few ulps
+    // short of the target and stay there: the read is then slightly fractional.)
+    void glide(double factor, double snap) noexcept {
+        const float goal = target();
+        const float distance = goal - current_;
+        current_ = static_cast<float>(static_cast<double>(current_) + factor * static_cast<double>(distance));
+        if (std::fabs(static_cast<double>(goal - current_)) < snap)
+            current_ = goal;
+    }
+
+    // Writes one sample at the write position and advances it.
+    void write(float x) noexcept {
+        data_[writePos_] = x;
+        if (++writePos_ >= capacity_)
+            writePos_ = 0;
+    }
+
+    // The sample `delay` samples behind the write position, linearly
+    // interpolated in double: delay limited to [0, capacity − 2] (NaN as 0).
+    float readAt(float delay) const noexcept {
+        if (!(delay >= 0.0f))
+            delay = 0.0f;
+        else if (delay > maxDelay_)
+            delay = maxDelay_;
+        float position = static_cast<float>(writePos_) - delay;
+        if (position < 0.0f)
+            position += static_cast<float>(capacity_);
+        int32_t index = static_cast<int32_t>(position);
+        float fraction = 0.0f;
+        if (index >= capacity_)  // the wrapped float rounded up to the capacity
+            index = 0;
+        else
+            fraction = position - static_cast<float>(index);
+        int32_t next = index + 1;
+        if (next >= capacity_)
+            next = 0;
+        return static_cast<float>(static_cast<double>(data_[index]) * (1.0 - static_cast<double>(fraction)) +
+                                  static_cast<double>(fraction) * static_cast<double>(data_[next]));
+    }
+    // The read at the current time.
+    float read() const noexcept { return readAt(current_); }
+
+    // For tests: the samples of the line.
+    const float* samples() const noexcept { return data_; }
+
+private:
+    FloatBuffer line_;
+    float* data_ = nullptr;
+    int32_t capacity_;
+    float maxDelay_;
+    int32_t writePos_ = 0;
+    float current_ = 0.0f;
+    std::atomic<float> target_{1.0f};
+};
