@@ -5,6 +5,7 @@
 #include "dsp/designer/zorvPowerampGlassy.h"
 #include "dsp/designer/zorvPowerampMetal.h"
 #include "dsp/designer/zorvPreamp.h"
+#include "dsp/designer/zorvTonestackReorderParameter.h"
 #include "dsp/designer/zorvTransformer.h"
 #include "dsp/framework/FxRegistry.h"
 
@@ -12,6 +13,7 @@ namespace DSPLib {
 
 void registerAmpDesignerFactories(FxRegistry& registry) {
     registry.add<zorvPreamp>("zorv.preamp");
+    registry.add<zorvTonestackReorderParameter>("zorv.tonestack");
     registry.add<zorvPoweramp>("zorv.poweramp");
     registry.add<zorvPowerampCrunch>("zorv.crunchpoweramp");
     registry.add<zorvPowerampGlassy>("zorv.glassypoweramp");

@@ -24,6 +24,7 @@ namespace {
 
 // The family's stages; each new stage adds its id here.
 const char* const kStageIds[] = {"zorv.preamp",
+                                 "zorv.tonestack",
                                  "zorv.poweramp",
                                  "zorv.crunchpoweramp",
                                  "zorv.glassypoweramp",
