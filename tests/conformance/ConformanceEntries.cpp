@@ -8,7 +8,13 @@ namespace zorv::conformance {
 //
 //   {.id = "VESK.ISPDecimator", .reason = "draws dither noise", .deterministic = false},
 const std::vector<ConformanceEntry>& conformanceEntries() {
-    static const std::vector<ConformanceEntry> entries{};
+    static const std::vector<ConformanceEntry> entries{
+        {.id = "zorv.CabAMCombine",
+         .reason = "the partitioned convolution runs whole partitions by transform and the rest directly, so its "
+                   "rounding (about 1e-6 of its input) depends on the block split, and a new stage's tone controls "
+                   "and output level put the output 30 dB below that input",
+         .invarianceTolerance = 1e-4},
+    };
     return entries;
 }
 

@@ -1,0 +1,58 @@
+#include "dsp/designer/zorvCab.h"
+
+#include <algorithm>
+
+#include "dsp/framework/FxLimits.h"
+
+zorvCab::zorvCab() : DesignerStage(kParameterCount) {
+    // Every parameter at 0, then no cabinet and 0 dB.
+    prepare();
+    storeAndApply(kCabinet, 0.0f);
+    storeAndApply(kGain, 0.5f);
+}
+
+void zorvCab::prepare() {
+    blocks_.model.prepare();
+    // Every parameter again, in index order: the cabinet's response, the
+    // microphone and the filter sets are designed for the new rate.
+    applyAll();
+}
+
+void zorvCab::apply(int32_t index, float v) {
+    CabinetModel& m = blocks_.model;
+    switch (index) {
+        case kCabinet: {
+            const CabinetModel::Code code = CabinetModel::codeOf(v);
+            m.applyCode(code);
+            // A filter set or a value that is no code turns the response off.
+            blocks_.cabinet.setCabinet(code.slot);
+            break;
+        }
+        case kMic:
+            m.applyMic(v);
+            break;
+        case kGain:
+            m.applyGain(v);
+            break;
+        case kPositionX:
+        case kPositionY:
+            m.applyPosition(value(kPositionX), value(kPositionY));
+            break;
+        case kBlend:
+            m.applyBlend(v);
+            break;
+        default:
+            break;
+    }
+}
+
+void zorvCab::processChannels(float** inputs, float** outputs, int32_t frames) {
+    runProcess(inputs, outputs, frames, 1, [this](float** in, float** out, int32_t n) {
+        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
+            processChain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
+    });
+}
+
+void zorvCab::processChain(const float* in, float* out, int32_t n) noexcept {
+    blocks_.model.process(in, out, n, &blocks_.cabinet);
+}
