@@ -3,7 +3,7 @@
 # benchmark runner's guitar-like load, counted by valgrind's callgrind around
 # the processing loop only (per frame for a stereo effect).
 #
-#   tools/fxcount.sh [--build DIR] ID [BLOCK [SECONDS]]
+#   tools/fxcount.sh [--build DIR] ID[:INDEX=VALUE,...] [BLOCK [SECONDS]]
 #
 # BLOCK defaults to 64, SECONDS to 1. The build folder defaults to
 # build-release when it holds the driver, else build. Measure a Release build.
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=""
 if [ "${1:-}" = "--build" ]; then build="$2"; shift 2; fi
 if [ $# -lt 1 ] || [ $# -gt 3 ]; then
-  echo "usage: tools/fxcount.sh [--build DIR] ID [BLOCK [SECONDS]]" >&2
+  echo "usage: tools/fxcount.sh [--build DIR] ID[:INDEX=VALUE,...] [BLOCK [SECONDS]]" >&2
   exit 2
 fi
 id="$1"; block="${2:-64}"; seconds="${3:-1}"

@@ -3,15 +3,19 @@
 // sample (per frame for a stereo effect, per instance for a mono one) and the
 // share of one core that real time at 48 kHz takes.
 //
-//   bench_fx [--ids=ID,ID...] [--sizes=N,N...] [benchmark flags]
+//   bench_fx [--ids=ID,ID...] [--fx=ID:INDEX=VALUE,...]... [--sizes=N,N...] [benchmark flags]
 //
-// Defaults: every registered id, blocks of 64 and 512. The names read
-// "fx/<id>/<block>", so --benchmark_filter picks among them too.
+// Defaults: every registered id, blocks of 64 and 512. Each --fx adds one
+// effect set to those values before it is switched on (fxrender's form); with
+// --fx and no --ids only the --fx effects run. The names read
+// "fx/<id>/<block>" and "fx/<id>:<settings>/<block>", so --benchmark_filter
+// picks among them too.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,8 +29,8 @@ namespace {
 
 constexpr const char* kPerSample = "time/sample";
 
-void runEffect(benchmark::State& state, const std::string& id, int32_t frames) {
-    zorv::fxload::LoadRig rig(id, frames);
+void runEffect(benchmark::State& state, const zorv::fxload::EffectSpec& effect, int32_t frames) {
+    zorv::fxload::LoadRig rig(effect.id, frames, effect.settings);
     ScopedDenormalGuard denormals;
     zorv::realtime::ScopedAudioThreadMark audioThread;
     rig.warm();
@@ -86,11 +90,18 @@ bool parseSize(const std::string& text, int32_t& size) {
     return true;
 }
 
-int usage(const char* message, const std::string& what) {
-    std::fprintf(stderr, "bench_fx: %s\"%s\"\n", message, what.c_str());
-    std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--sizes=N,N...] [--benchmark_... flags]\n"
+int usage(const std::string& message, const std::string& what) {
+    std::fprintf(stderr, "bench_fx: %s\"%s\"\n", message.c_str(), what.c_str());
+    std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--fx=ID:INDEX=VALUE,...]... [--sizes=N,N...]"
+                         " [--benchmark_... flags]\n"
                          "  block sizes are 1..4096; ids are those that fxrender --list prints\n");
     return 2;
+}
+
+// The effect's parameter count, to refuse an index past it before anything runs.
+int32_t parameterCount(const std::string& id) {
+    const std::unique_ptr<IFxCommon> fx = DSPLib::createFxById(id);
+    return fx ? fx->getNumParameters() : 0;
 }
 
 }  // namespace
@@ -121,15 +132,32 @@ int main(int argc, char** argv) {
         options |= benchmark::ConsoleReporter::OO_Tabular;
 
     benchmark::Initialize(&argc, argv);
-    std::vector<std::string> ids = DSPLib::makeFxIdList();
+    std::vector<std::string> ids;
+    bool idsGiven = false;
+    std::vector<zorv::fxload::EffectSpec> specs;
     std::vector<int32_t> sizes = {64, 512};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--ids=", 0) == 0) {
             ids = splitList(arg.substr(6));
+            idsGiven = true;
             for (const std::string& id : ids)
                 if (!DSPLib::FxRegistry::global().factory(id))
                     return usage("unknown effect id ", id);
+        } else if (arg.rfind("--fx=", 0) == 0) {
+            zorv::fxload::EffectSpec spec;
+            if (const auto why = zorv::fxload::parseEffectSpec(arg.substr(5), spec)) {
+                std::fprintf(stderr, "bench_fx: %s\n", why->c_str());
+                return 2;
+            }
+            if (!DSPLib::FxRegistry::global().factory(spec.id))
+                return usage("unknown effect id ", spec.id);
+            const int32_t count = parameterCount(spec.id);
+            for (const zorv::fxload::ParameterSetting& setting : spec.settings)
+                if (setting.index >= count)
+                    return usage("parameter index past the effect's " + std::to_string(count) + " parameters in ",
+                                 spec.text);
+            specs.push_back(std::move(spec));
         } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes.clear();
             for (const std::string& item : splitList(arg.substr(8))) {
@@ -142,11 +170,20 @@ int main(int argc, char** argv) {
             return usage("unknown argument ", arg);
         }
     }
-    for (const std::string& id : ids)
+    if (!idsGiven && specs.empty())
+        ids = DSPLib::makeFxIdList();
+    std::vector<zorv::fxload::EffectSpec> effects;
+    for (const std::string& id : ids) {
+        zorv::fxload::EffectSpec plain;
+        plain.text = plain.id = id;
+        effects.push_back(std::move(plain));
+    }
+    effects.insert(effects.end(), specs.begin(), specs.end());
+    for (const zorv::fxload::EffectSpec& effect : effects)
         for (int32_t size : sizes) {
-            const std::string name = "fx/" + id + "/" + std::to_string(size);
-            benchmark::RegisterBenchmark(name.c_str(), [id, size](benchmark::State& state) {
-                runEffect(state, id, size);
+            const std::string name = "fx/" + effect.text + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(name.c_str(), [effect, size](benchmark::State& state) {
+                runEffect(state, effect, size);
             });
         }
     if (consoleOutput) {

@@ -1,7 +1,7 @@
 // Runs one effect at one block size on the benchmark runner's load, with
 // callgrind collecting only around the processing loop:
 //
-//   valgrind --tool=callgrind --collect-atstart=no zorv_fxcount ID BLOCK [SECONDS]
+//   valgrind --tool=callgrind --collect-atstart=no zorv_fxcount ID[:INDEX=VALUE,...] BLOCK [SECONDS]
 //
 // tools/fxcount.sh does that and divides the count by the frames this prints.
 // Outside valgrind the client requests do nothing.
@@ -23,10 +23,16 @@
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: zorv_fxcount ID BLOCK [SECONDS]   (block 1..4096, default 1 s of audio)\n");
+        std::fprintf(stderr, "usage: zorv_fxcount ID[:INDEX=VALUE,...] BLOCK [SECONDS]   (block 1..4096, default 1 s of audio)\n");
         return 2;
     }
-    const std::string id = argv[1];
+    // ID or ID:INDEX=VALUE,... (the values are set before the effect is switched on).
+    zorv::fxload::EffectSpec effect;
+    if (const auto why = zorv::fxload::parseEffectSpec(argv[1], effect)) {
+        std::fprintf(stderr, "zorv_fxcount: %s\n", why->c_str());
+        return 2;
+    }
+    const std::string& id = effect.text;
     char* end = nullptr;
     const long frames = std::strtol(argv[2], &end, 10);
     if (*argv[2] == '\0' || *end != '\0' || !zorv::fxload::isBlockSizeValid(frames)) {
@@ -42,7 +48,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        zorv::fxload::LoadRig rig(id, static_cast<int32_t>(frames));
+        zorv::fxload::LoadRig rig(effect.id, static_cast<int32_t>(frames), effect.settings);
         const long blocks = static_cast<long>((seconds * zorv::fxload::kLoadRate + static_cast<double>(frames) - 1.0) /
                                               static_cast<double>(frames));
         {

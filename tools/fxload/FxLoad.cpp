@@ -60,9 +60,17 @@ std::vector<float> guitarChordLoop(double sampleRate) {
 
 bool isBlockSizeValid(int64_t frames) noexcept { return frames >= 1 && frames <= kMaxFxFrames; }
 
-LoadRig::LoadRig(const std::string& id, int32_t frames) : fx_(knownId(id, frames)), frames_(frames), channels_(1) {
+LoadRig::LoadRig(const std::string& id, int32_t frames, const std::vector<ParameterSetting>& settings)
+    : fx_(knownId(id, frames)), frames_(frames), channels_(1) {
     channels_ = fx_.getMode() == 2 ? 2 : 1;
     fx_.setChannelCount(channels_);
+    const int32_t count = fx_.getNumParameters();
+    for (const ParameterSetting& s : settings) {
+        if (s.index < 0 || s.index >= count)
+            throw std::invalid_argument("parameter index " + std::to_string(s.index) + " is not below the " +
+                                        std::to_string(count) + " parameters of " + id);
+        fx_.setParameter(s.index, s.value);
+    }
     fx_.setEnabled(true);
 
     loop_ = guitarChordLoop(kLoadRate);

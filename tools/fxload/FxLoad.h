@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/framework/MultiChannelFx.h"
+#include "tools/fxload/FxSpec.h"
 
 // What the per-effect benchmark runner and the instruction-counting driver
 // both run, so that their figures describe the same work.
@@ -34,9 +35,10 @@ bool isBlockSizeValid(int64_t frames) noexcept;
 // audio thread around warm() and run(), as the audio callback does.
 class LoadRig {
 public:
-    // Throws std::invalid_argument for an id the registry does not know or a
-    // block size outside 1..4096.
-    LoadRig(const std::string& id, int32_t frames);
+    // Sets the parameters in the order given, then enables the effect.
+    // Throws std::invalid_argument for an id the registry does not know, a
+    // block size outside 1..4096 or an index past the effect's parameters.
+    LoadRig(const std::string& id, int32_t frames, const std::vector<ParameterSetting>& settings = {});
 
     // Runs a quarter of a second, past the switch fade and the gain glides.
     void warm();
