@@ -387,4 +387,29 @@ TEST_F(Combine, ModeOneWritesEveryOutputSample) {
     }
 }
 
+// The audio thread applies every set at the next block, and allocates nothing
+// doing it: cabinet slots, filter sets, microphones, tone and cuts.
+TEST_F(Combine, ApplyingSetsOnTheAudioThreadAllocatesNothing) {
+    zorvCab cab;
+    Stage stage;
+    zorv::test::enable(cab);
+    zorv::test::enable(stage);
+    std::vector<float> in = zorv::test::noise(256, 4, 0.5), out(256), aux(256);
+    float* ins[] = {in.data()};
+    float* outs[] = {out.data()};
+    float* auxs[] = {aux.data()};
+    const float values[] = {0.010f, 0.016f, 1.0f, 0.3f, 0.0f, 0.025f, 0.7f, kNaN};
+    for (const float v : values) {
+        for (int32_t i = 0; i < cab.getNumParameters(); ++i)
+            cab.setParameter(i, v);
+        for (int32_t i = 0; i < stage.getNumParameters(); ++i)
+            stage.setParameter(i, v);
+        zorv::test::AllocationGuard guard;
+        cab.processBlock(FxBlock{1, 256, ins, outs, auxs});
+        stage.processBlock(FxBlock{1, 256, ins, outs, auxs});
+    }
+    EXPECT_EQ(cab.pendingMask(), 0u);
+    EXPECT_EQ(stage.pendingMask(), 0u);
+}
+
 }  // namespace
