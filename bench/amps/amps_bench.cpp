@@ -9,10 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "bench/support/BenchReport.h"
-#include "dsp/framework/DenormalGuard.h"
-#include "dsp/framework/LibCommon.h"
-#include "dsp/framework/MultiChannelFx.h"
+#include "bench/support/EffectBench.h"
 
 namespace {
 
@@ -42,35 +39,8 @@ std::vector<float> chord() {
 }
 
 void BM_Amp(benchmark::State& state, const char* id) {
-    ScopedDenormalGuard denormals;
-    LibCommon::setSharedSampleRate(static_cast<float>(kRate));
-    const int frames = static_cast<int>(state.range(0));
     static const std::vector<float> signal = chord();
-    std::vector<float> in(static_cast<size_t>(frames)), out(static_cast<size_t>(frames)), aux(static_cast<size_t>(frames));
-    float* ins[] = {in.data()};
-    float* outs[] = {out.data()};
-    float* auxs[] = {aux.data()};
-    DSPLib::MultiChannelFx fx(id);
-    fx.setChannelCount(1);
-    fx.setEnabled(true);
-    size_t pos = 0;
-    const auto block = [&] {
-        for (int i = 0; i < frames; ++i) {
-            in[static_cast<size_t>(i)] = signal[pos];
-            pos = pos + 1 == signal.size() ? 0 : pos + 1;
-        }
-        fx.processBlock(FxBlock{1, frames, ins, outs, auxs});
-    };
-    // Past the switch fade and the gain glides.
-    for (int done = 0; done < static_cast<int>(kRate / 2); done += frames)
-        block();
-    for (auto _ : state) {
-        block();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    zorv::bench::reportPerSample(state, frames, kRate);
-    LibCommon::setSharedSampleRate(44100.0f);
+    zorv::bench::runMonoEffect(state, id, kRate, signal);
 }
 
 }  // namespace

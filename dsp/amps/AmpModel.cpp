@@ -48,10 +48,6 @@ void AmpModel::reapply(std::span<const int32_t> order) {
 }
 
 void AmpModel::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcess(inputs, outputs, frames, 1, [this](float** in, float** out, int32_t n) {
-        const float* source = in[0];
-        float* destination = out[0];
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-            processChain(source + pos, destination + pos, std::min(kMaxFxFrames, n - pos));
-    });
+    runProcessMono(inputs, outputs, frames,
+                   [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/framework/ValueLimits.h"
+
 namespace {
 
 const CabinetTable& baseTable() noexcept { return *cabinetTableForRate(44100.0f); }
@@ -34,7 +36,7 @@ void CabSim::setCabinet(int index) noexcept {
 }
 
 void CabSim::setCabinetByKnob(float value) noexcept {
-    const float v = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    const float v = limitToUnit(value);
     select(static_cast<int>(v * 48.0f));
 }
 

@@ -3,14 +3,10 @@
 #include <cmath>
 
 #include "dsp/framework/TempoDivisions.h"
+#include "dsp/framework/ValueLimits.h"
 
 int DelayBPM::divisionIndex(float v) noexcept {
-    if (!(v > 0.0f))  // also NaN
-        return 0;
-    if (v > 1.0f)
-        v = 1.0f;
-    const int index = static_cast<int>(v * 13.0f);
-    return index < kTempoDivisionCount ? index : kTempoDivisionCount - 1;
+    return limitIndex(static_cast<int>(limitToUnit(v) * 13.0f), kTempoDivisionCount);
 }
 
 std::wstring DelayBPM::divisionName(float v) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/framework/ValueLimits.h"
+
 namespace {
 
 // Per-sample glide of the band gains. A fixed step that does not follow the
@@ -20,7 +22,7 @@ FiltThreeBand::FiltThreeBand() {
 void FiltThreeBand::setTone() noexcept {
     if (toneTable == nullptr)
         return;
-    const float position = std::isnan(knob) ? 0.0f : std::clamp(knob, 0.0f, 1.0f);
+    const float position = limitToUnit(knob);
     const float a = position * 4.0f;
     const int i = std::min(static_cast<int>(a), kRows - 1);
     const float t = a - static_cast<float>(i);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "dsp/framework/FloatBuffer.h"
+#include "dsp/framework/FxLimits.h"
 #include "dsp/framework/IFxCommon.h"
 #include "dsp/framework/LibCommon.h"
 
@@ -83,6 +85,17 @@ protected:
     template <class Chain>
     void runProcessBlock(const FxBlock& block, Chain&& chain) {
         runProcess(block.inputs, block.outputs, block.frames, block.channels, chain);
+    }
+
+    // The driver of a mono effect: chain(in, out, n) on channel 0, in pieces
+    // of at most kMaxFxFrames, so buffers reserved for that length suffice
+    // for a longer record handed over directly.
+    template <class Chain>
+    void runProcessMono(float** inputs, float** outputs, int32_t frames, Chain&& chain) {
+        runProcess(inputs, outputs, frames, 1, [&chain](float** in, float** out, int32_t n) {
+            for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
+                chain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
+        });
     }
 
     static void copyChannels(float** inputs, float** outputs, int32_t frames, int32_t channels) noexcept {

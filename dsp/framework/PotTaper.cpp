@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/framework/ValueLimits.h"
+
 namespace {
 
 double quartic(double c1, double c2, double c3, double c4, double x) noexcept {
@@ -13,7 +15,10 @@ double quartic(double c1, double c2, double c3, double c4, double x) noexcept {
 
 float PotTaper::law(int32_t kind, float x) noexcept {
     // A NaN position would otherwise stay in the glided gain for good.
-    const float p = std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f);
+    return lawAt(kind, limitToUnit(x));
+}
+
+float PotTaper::lawAt(int32_t kind, float p) noexcept {
     const double d = p;
     switch (kind) {
         case 1:

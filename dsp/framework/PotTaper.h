@@ -15,6 +15,9 @@ public:
 
     // The law of a kind at knob position x, limited to 0..1 (NaN as 0).
     static float law(int32_t kind, float x) noexcept;
+    // The polynomial of a kind at x as given, for the few owners whose knob
+    // drives the pot past its end (a level of 1.2·v); x must be finite.
+    static float lawAt(int32_t kind, float x) noexcept;
 
     void setPosition(float x) noexcept { target = law(kind, x); }
     void setTaper(int32_t newKind) noexcept { kind = newKind; }

@@ -14,6 +14,13 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
                    "rounding (about 1e-6 of its input) depends on the block split, and a new stage's tone controls "
                    "and output level put the output 30 dB below that input",
          .invarianceTolerance = 1e-4},
+        {.id = "DistortionTS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "OverdriveTellan", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "VESK.TS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "VESK.BassStereoChorus", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
+         .extraRates = {22050.0f}},
+        {.id = "VESK.StereoChorusRack", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
+         .extraRates = {22050.0f}},
     };
     return entries;
 }

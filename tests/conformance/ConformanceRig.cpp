@@ -712,4 +712,19 @@ Problems checkWrapperChannels(const Subject& subject) {
     return problems;
 }
 
+Problems checkTextsAndNames(const Subject& subject) {
+    Problems problems;
+    for (Form form : {Form::direct, Form::wrapped}) {
+        Unit unit = makeUnit(subject, form);
+        IFxCommon& fx = *unit.fx;
+        for (int32_t i = 0; i < fx.getNumParameters() && !full(problems); ++i) {
+            if (fx.getParameterText(i).empty())
+                note(problems, "[" + unit.label + "] parameter " + std::to_string(i) + " has an empty text");
+            if (fx.getParameterName(i).empty())
+                note(problems, "[" + unit.label + "] parameter " + std::to_string(i) + " has an empty name");
+        }
+    }
+    return problems;
+}
+
 }  // namespace zorv::conformance

@@ -81,5 +81,7 @@ Problems checkRateChanges(const Subject& subject);
 Problems checkMetersAndData(const Subject& subject);
 // 11. Through the wrapper: identical channels for a mono effect, a one-channel record for a stereo one.
 Problems checkWrapperChannels(const Subject& subject);
+// 12. Every parameter 0..N-1 has a non-empty text and name.
+Problems checkTextsAndNames(const Subject& subject);
 
 }  // namespace zorv::conformance

@@ -39,6 +39,7 @@ TEST_P(Conformance, TempoRule) { expectClean(checkTempoRule(subject())); }
 TEST_P(Conformance, RateChanges) { expectClean(checkRateChanges(subject())); }
 TEST_P(Conformance, MetersAndData) { expectClean(checkMetersAndData(subject())); }
 TEST_P(Conformance, WrapperChannels) { expectClean(checkWrapperChannels(subject())); }
+TEST_P(Conformance, TextsAndNames) { expectClean(checkTextsAndNames(subject())); }
 
 // Test names allow letters, digits and underscores only: "AC Boost" runs as "AC_Boost".
 std::string testName(const ::testing::TestParamInfo<std::string>& info) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dsp/framework/FxCommon.h"
@@ -163,6 +164,17 @@ public:
     }
 };
 
+// Broken: leaves the text of its second parameter and the name of its first empty.
+class EmptyTexts : public GoodLowpass {
+public:
+    std::wstring getParameterText(int32_t index) override {
+        return index == 1 ? std::wstring() : GoodLowpass::getParameterText(index);
+    }
+    std::wstring getParameterName(int32_t index) override {
+        return index == 0 ? std::wstring() : GoodLowpass::getParameterName(index);
+    }
+};
+
 class SelfCheck : public ::testing::Test {
 protected:
     SelfCheck() : registry(DSPLib::FxRegistry::Check::none) {
@@ -173,6 +185,7 @@ protected:
         registry.add<WritesPastItsMeter>("meter overrun");
         registry.add<RestartsOnNewBlockSize>("restarts");
         registry.add<ReadsAtIndexN>("reads at N");
+        registry.add<EmptyTexts>("empty texts");
     }
     Subject subject(const std::string& id) const { return Subject{id, &registry, ConformanceEntry{.id = id}}; }
 
@@ -194,6 +207,7 @@ TEST_F(SelfCheck, WellBehavedEffectsPassEveryCheck) {
         EXPECT_THAT(checkRateChanges(s), IsEmpty());
         EXPECT_THAT(checkMetersAndData(s), IsEmpty());
         EXPECT_THAT(checkWrapperChannels(s), IsEmpty());
+        EXPECT_THAT(checkTextsAndNames(s), IsEmpty());
     }
 }
 
@@ -216,6 +230,12 @@ TEST_F(SelfCheck, HistoryRestartedOnANewBlockSize) {
 
 TEST_F(SelfCheck, ReadAtIndexN) {
     EXPECT_THAT(checkIndexRule(subject("reads at N")), Contains(HasSubstr("getParameter(2) answers 0.5")));
+}
+
+TEST_F(SelfCheck, EmptyTextOrName) {
+    const Problems problems = checkTextsAndNames(subject("empty texts"));
+    EXPECT_THAT(problems, Contains(HasSubstr("parameter 1 has an empty text")));
+    EXPECT_THAT(problems, Contains(HasSubstr("parameter 0 has an empty name")));
 }
 
 TEST(ConformanceEntriesSelfCheck, EntriesOutsideTheTableFail) {

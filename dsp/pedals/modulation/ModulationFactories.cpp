@@ -1,9 +1,14 @@
 #include "dsp/pedals/modulation/ModulationFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/modulation/FxBassStereoChorus.h"
+#include "dsp/pedals/modulation/FxStereoChorusRack.h"
 
 namespace DSPLib {
 
-void registerModulationFactories(FxRegistry& registry) { static_cast<void>(registry); }
+void registerModulationFactories(FxRegistry& registry) {
+    registry.add<FxStereoChorusRack>("VESK.StereoChorusRack");
+    registry.add<FxBassStereoChorus>("VESK.BassStereoChorus");
+}
 
 }  // namespace DSPLib

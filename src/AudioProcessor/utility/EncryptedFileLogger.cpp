@@ -11,25 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/WriteAll.h"
+
 namespace zorv {
-
-namespace {
-
-// Writes all bytes, going on after a signal; false on any other failure.
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 EncryptedFileLogger::EncryptedFileLogger(std::string_view publicKeyPem)
     : key_(readRsaPublicKeyFromPem(publicKeyPem)) {
@@ -118,7 +102,7 @@ void EncryptedFileLogger::trimLocked() const {
             const ssize_t n = ::pread(fd, buffer.data(), want, offset);
             if (n < 0 && errno == EINTR)
                 continue;
-            copied = n > 0 && writeAll(out, buffer.data(), static_cast<std::size_t>(n));
+            copied = n > 0 && files::writeAll(out, buffer.data(), static_cast<std::size_t>(n));
             offset += n > 0 ? n : 0;
         }
         if (out >= 0 && ::close(out) != 0)

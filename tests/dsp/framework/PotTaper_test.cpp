@@ -46,6 +46,9 @@ TEST(PotTaper, PositionIsLimitedAtUse) {
             EXPECT_TRUE(std::isfinite(t.current));
         }
     }
+    // Unlimited, the law runs on past the end of travel (a level of 1.2·v).
+    EXPECT_NEAR(PotTaper::lawAt(3, 1.2f), 1.48662f, 1e-5f);
+    EXPECT_EQ(PotTaper::lawAt(3, 0.7f), PotTaper::law(3, 0.7f));
 }
 
 TEST(PotTaper, SmoothedGainGlidesThenMultiplies) {

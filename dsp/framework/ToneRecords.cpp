@@ -1,4 +1,4 @@
-#include "dsp/amps/AmpToneRecords.h"
+#include "dsp/framework/ToneRecords.h"
 
 #include <cassert>
 #include <cmath>

@@ -1,0 +1,23 @@
+#include "platform/files/WriteAll.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zorv::files {
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const char* next = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, next, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        next += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace zorv::files
