@@ -1,9 +1,5 @@
 #include "dsp/designer/zorvCab.h"
 
-#include <algorithm>
-
-#include "dsp/framework/FxLimits.h"
-
 zorvCab::zorvCab() : DesignerStage(kParameterCount) {
     // Every parameter at 0, then no cabinet and 0 dB.
     prepare();
@@ -47,10 +43,7 @@ void zorvCab::apply(int32_t index, float v) {
 }
 
 void zorvCab::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcess(inputs, outputs, frames, 1, [this](float** in, float** out, int32_t n) {
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-            processChain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
-    });
+    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
 }
 
 void zorvCab::processChain(const float* in, float* out, int32_t n) noexcept {

@@ -1,6 +1,5 @@
 #include "dsp/designer/zorvCabAMCombine.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -166,10 +165,7 @@ bool zorvCabAMCombine::setIR(int32_t kind, const uint8_t* source, int32_t size) 
 void zorvCabAMCombine::processChannels(float** inputs, float** outputs, int32_t frames) {
     // A response set since the last block plays from this one on.
     response_.takeIfReady();
-    runProcess(inputs, outputs, frames, 1, [this](float** in, float** out, int32_t n) {
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-            processChain(in[0] + pos, out[0] + pos, std::min(kMaxFxFrames, n - pos));
-    });
+    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
 }
 
 void zorvCabAMCombine::processChain(const float* in, float* out, int32_t n) noexcept {
