@@ -34,18 +34,18 @@ constexpr CodeRow kCodes[] = {
 
 // One filter of a set: the FiltBiQuad design, gain (dB), frequency (Hz) and
 // Q (for the shelves the setter's argument, four times the slope).
-enum class Design { lowPass, highPass, peak, lowShelf, highShelf };
+using Design = bool (FiltBiQuad::*)(float, float, float);
 struct FilterDesign {
     Design design;
     float gainDb;
     float hz;
     float q;
 };
-constexpr Design LP = Design::lowPass;
-constexpr Design HP = Design::highPass;
-constexpr Design PK = Design::peak;
-constexpr Design LS = Design::lowShelf;
-constexpr Design HS = Design::highShelf;
+constexpr Design LP = &FiltBiQuad::setLowPass;
+constexpr Design HP = &FiltBiQuad::setHighPass;
+constexpr Design PK = &FiltBiQuad::setPeak;
+constexpr Design LS = &FiltBiQuad::setLowShelf;
+constexpr Design HS = &FiltBiQuad::setHighShelf;
 
 // Six cabinets voiced as eight sections each: a low-end limit (high-pass or
 // resonance), the box's low-mid hollows and the speaker's presence and
@@ -70,26 +70,6 @@ constexpr FilterDesign kSetDesigns[CabinetModel::kFilterSets][CabinetModel::kFil
     {{PK, 3.0f, 1040.0f, 3.0f}, {PK, 3.0f, 125.0f, 2.0f}, {HP, 0.0f, 60.0f, 0.707f}, {PK, -8.0f, 205.0f, 2.0f},
      {PK, -12.0f, 533.0f, 1.0f}, {PK, 9.0f, 2410.0f, 0.5f}, {PK, -6.0f, 4480.0f, 3.0f}, {HS, -15.0f, 8650.0f, 3.0f}},
 };
-
-void design(FiltBiQuad& f, const FilterDesign& d) noexcept {
-    switch (d.design) {
-        case Design::lowPass:
-            f.setLowPass(d.gainDb, d.hz, d.q);
-            break;
-        case Design::highPass:
-            f.setHighPass(d.gainDb, d.hz, d.q);
-            break;
-        case Design::peak:
-            f.setPeak(d.gainDb, d.hz, d.q);
-            break;
-        case Design::lowShelf:
-            f.setLowShelf(d.gainDb, d.hz, d.q);
-            break;
-        case Design::highShelf:
-            f.setHighShelf(d.gainDb, d.hz, d.q);
-            break;
-    }
-}
 
 // The position peaks' angular frequencies times the rate: 2π·6000 and 2π·110.
 constexpr float kHighPositionOmegaRate = 37699.113f;
@@ -145,8 +125,10 @@ void CabinetModel::prepare() noexcept {
 }
 
 void CabinetModel::designFilterSet(int set) noexcept {
-    for (int k = 0; k < kFilters; ++k)
-        design(filters[static_cast<std::size_t>(k)], kSetDesigns[set][k]);
+    for (int k = 0; k < kFilters; ++k) {
+        const FilterDesign& d = kSetDesigns[set][k];
+        (filters[static_cast<std::size_t>(k)].*d.design)(d.gainDb, d.hz, d.q);
+    }
 }
 
 void CabinetModel::applyCode(const Code& code) noexcept {
@@ -169,21 +151,30 @@ void CabinetModel::applyCode(const Code& code) noexcept {
     }
 }
 
-void CabinetModel::applyMic(float v) { mic.setMic(codeAtUse(v) == 0.0f ? kMicSm57 : kMicC414); }
-
-void CabinetModel::applyGain(float v) noexcept {
-    gainTarget = static_cast<float>(std::pow(10.0, (30.0 * static_cast<double>(knobAtUse(v)) - 15.0) / 20.0));
+void CabinetModel::applyParameter(int32_t index, float v, float positionX, float positionY) {
+    switch (index) {
+        case CabinetParameters::kMic:
+            mic.setMic(codeAtUse(v) == 0.0f ? kMicSm57 : kMicC414);
+            break;
+        case CabinetParameters::kGain:
+            gainTarget = static_cast<float>(std::pow(10.0, (30.0 * static_cast<double>(knobAtUse(v)) - 15.0) / 20.0));
+            break;
+        case CabinetParameters::kPositionX:
+        case CabinetParameters::kPositionY: {
+            const double dx = static_cast<double>(knobAtUse(positionX)) - 0.5;
+            const double dy = static_cast<double>(knobAtUse(positionY)) - 0.5;
+            const float d = static_cast<float>(std::sqrt(dx * dx + dy * dy) * static_cast<double>(kDistanceScale));
+            highPositionDb = 12.0f - 24.0f * d;
+            lowPositionDb = 3.0f - 6.0f * d;
+            break;
+        }
+        case CabinetParameters::kBlend:
+            blendTarget = (1.0f - knobAtUse(v)) * 0.75f + 0.25f;
+            break;
+        default:
+            break;
+    }
 }
-
-void CabinetModel::applyPosition(float x, float y) noexcept {
-    const double dx = static_cast<double>(knobAtUse(x)) - 0.5;
-    const double dy = static_cast<double>(knobAtUse(y)) - 0.5;
-    const float d = static_cast<float>(std::sqrt(dx * dx + dy * dy) * static_cast<double>(kDistanceScale));
-    highPositionDb = 12.0f - 24.0f * d;
-    lowPositionDb = 3.0f - 6.0f * d;
-}
-
-void CabinetModel::applyBlend(float v) noexcept { blendTarget = (1.0f - knobAtUse(v)) * 0.75f + 0.25f; }
 
 void CabinetModel::process(const float* in, float* out, int n, CabSim* cabinet) noexcept {
     // 1. The shelved copy's length, within its reserve.

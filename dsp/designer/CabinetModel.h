@@ -9,6 +9,16 @@
 #include "dsp/framework/FloatBuffer.h"
 #include "dsp/framework/MicSim.h"
 
+// The indices of the parameters both cabinet stages share.
+struct CabinetParameters {
+    static constexpr int32_t kCabinet = 0;
+    static constexpr int32_t kMic = 1;
+    static constexpr int32_t kGain = 2;
+    static constexpr int32_t kPositionX = 3;
+    static constexpr int32_t kPositionY = 4;
+    static constexpr int32_t kBlend = 5;
+};
+
 // The cabinet model the cabinet stages of a designed amplifier share: the
 // cabinet (a stored response played by the owner's CabSim, or one of six
 // fixed cascades of eight biquads voiced as speaker cabinets), a microphone,
@@ -52,11 +62,10 @@ public:
     // Code 0 and the slot codes: mode 1.0 with level 1.0 or 0.2; filter sets:
     // mode 0.0, level 1.0 and that cascade. Any other value changes nothing here.
     void applyCode(const Code& code) noexcept;
-    // Exactly 0 (NaN as 0) is the SM57, anything else the C 414B.
-    void applyMic(float v);
-    void applyGain(float v) noexcept;
-    void applyPosition(float x, float y) noexcept;
-    void applyBlend(float v) noexcept;
+    // Parameters 1 to 5 (CabinetParameters): the microphone (exactly 0, NaN
+    // as 0, is the SM57, anything else the C 414B), the gain, the position
+    // (from both stored values, X and Y) and the blend. Other indices change nothing.
+    void applyParameter(int32_t index, float v, float positionX, float positionY);
 
     // One block, in → out (distinct or the same): the cabinet (mode 1.0: the
     // cabinet's response when one is given, else a copy; mode 0.0: the

@@ -24,20 +24,8 @@ void zorvCab::apply(int32_t index, float v) {
             blocks_.cabinet.setCabinet(code.slot);
             break;
         }
-        case kMic:
-            m.applyMic(v);
-            break;
-        case kGain:
-            m.applyGain(v);
-            break;
-        case kPositionX:
-        case kPositionY:
-            m.applyPosition(value(kPositionX), value(kPositionY));
-            break;
-        case kBlend:
-            m.applyBlend(v);
-            break;
         default:
+            m.applyParameter(index, v, value(kPositionX), value(kPositionY));
             break;
     }
 }

@@ -15,17 +15,10 @@
 // The page reads and writes the six values through the designed-amp node, and
 // a pack's cabinet picture follows parameter 0, so the cabinet codes are the
 // exact floats presets store.
-class zorvCab final : public DesignerStage {
+class zorvCab final : public DesignerStage, public CabinetParameters {
 public:
+    // Indices as CabinetParameters gives them: cabinet, microphone, gain, position X and Y, blend.
     static constexpr int32_t kParameterCount = 6;
-
-    // Parameter indices.
-    static constexpr int32_t kCabinet = 0;
-    static constexpr int32_t kMic = 1;
-    static constexpr int32_t kGain = 2;
-    static constexpr int32_t kPositionX = 3;
-    static constexpr int32_t kPositionY = 4;
-    static constexpr int32_t kBlend = 5;
 
     zorvCab();
 

@@ -66,19 +66,6 @@ void zorvCabAMCombine::apply(int32_t index, float v) {
         case kCabinet:
             m.applyCode(CabinetModel::codeOf(v));
             break;
-        case kMic:
-            m.applyMic(v);
-            break;
-        case kGain:
-            m.applyGain(v);
-            break;
-        case kPositionX:
-        case kPositionY:
-            m.applyPosition(value(kPositionX), value(kPositionY));
-            break;
-        case kBlend:
-            m.applyBlend(v);
-            break;
         case kOutputBlend:
             b.outputBlend = knobAtUse(v);
             break;
@@ -114,8 +101,9 @@ void zorvCabAMCombine::apply(int32_t index, float v) {
                 static_cast<float>(std::pow(10.0, (30.0 * static_cast<double>(knobAtUse(v)) - 24.0) / 20.0));
             break;
         default:
-            // 14 and 16 are only stored; so is 18, which once reset two
-            // working values that nothing reads any more.
+            // 1 to 5 belong to the cabinet model. 14 and 16 are only stored;
+            // so is 18, which once reset two working values that nothing reads.
+            m.applyParameter(index, v, value(kPositionX), value(kPositionY));
             break;
     }
 }

@@ -22,19 +22,13 @@
 // caller's thread and taken by the audio thread at its next block
 // (ResponseHandover), so it plays from there on with an empty history and
 // never replaces the convolver the audio thread is running.
-class zorvCabAMCombine final : public DesignerStage {
+class zorvCabAMCombine final : public DesignerStage, public CabinetParameters {
 public:
     static constexpr int32_t kParameterCount = 19;
     // The unit impulse a new stage holds: the convolution is the identity.
     static constexpr int kInitialTaps = 512;
 
-    // Parameter indices.
-    static constexpr int32_t kCabinet = 0;
-    static constexpr int32_t kMic = 1;
-    static constexpr int32_t kGain = 2;
-    static constexpr int32_t kPositionX = 3;
-    static constexpr int32_t kPositionY = 4;
-    static constexpr int32_t kBlend = 5;
+    // Parameter indices after the cabinet model's 0 to 5 (CabinetParameters).
     static constexpr int32_t kOutputBlend = 6;
     static constexpr int32_t kOutputLevel = 7;
     static constexpr int32_t kLowShelf = 8;

@@ -21,6 +21,8 @@
 
 using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
+using zorv::test::applyNow;
+using zorv::test::expectSameBiquad;
 using zorv::test::settle;
 using Blocks = zorvCabAMCombine::Blocks;
 using Stage = zorvCabAMCombine;
@@ -35,15 +37,6 @@ private:
     SampleRateScope rate_{44100.0f};
 };
 
-void applyNow(IFxCommon& fx) { renderMono(fx, std::vector<float>(16, 0.0f), 16); }
-
-void expectSameBiquad(const FiltBiQuad& a, const FiltBiQuad& b, const std::string& what) {
-    EXPECT_EQ(a.b0, b.b0) << what;
-    EXPECT_EQ(a.b1, b.b1) << what;
-    EXPECT_EQ(a.b2, b.b2) << what;
-    EXPECT_EQ(a.a1, b.a1) << what;
-    EXPECT_EQ(a.a2, b.a2) << what;
-}
 
 bool setResponse(Stage& stage, const std::vector<float>& h) {
     return stage.setIR(0, reinterpret_cast<const uint8_t*>(h.data()), static_cast<int32_t>(h.size() * sizeof(float)));

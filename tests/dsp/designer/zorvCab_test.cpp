@@ -18,6 +18,8 @@
 using zorv::test::CabinetReference;
 using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
+using zorv::test::applyNow;
+using zorv::test::expectSameBiquad;
 using zorv::test::settle;
 
 namespace {
@@ -29,16 +31,6 @@ private:
     SampleRateScope rate_{44100.0f};
 };
 
-// Runs one silent block, so that the values set so far are applied.
-void applyNow(IFxCommon& fx) { renderMono(fx, std::vector<float>(16, 0.0f), 16); }
-
-void expectSameBiquad(const FiltBiQuad& a, const FiltBiQuad& b, const std::string& what) {
-    EXPECT_EQ(a.b0, b.b0) << what;
-    EXPECT_EQ(a.b1, b.b1) << what;
-    EXPECT_EQ(a.b2, b.b2) << what;
-    EXPECT_EQ(a.a1, b.a1) << what;
-    EXPECT_EQ(a.a2, b.a2) << what;
-}
 
 // The position gains of a distance as the stage computes them.
 float distanceOf(double x, double y) {
@@ -142,38 +134,33 @@ TEST_F(Cab, CabinetCodes) {
     }
 }
 
-// Filters 1 to 8 of each set, as kind, gain, frequency and Q (shelf argument).
-enum class K { LP, HP, PK, LS, HS };
+// Filters 1 to 8 of each set: the setter, gain, frequency and Q (shelf argument).
+using Setter = bool (FiltBiQuad::*)(float, float, float);
 struct F {
-    K kind;
+    Setter kind;
     float db, hz, q;
 };
+const Setter LP = &FiltBiQuad::setLowPass, HP = &FiltBiQuad::setHighPass, PK = &FiltBiQuad::setPeak,
+             LS = &FiltBiQuad::setLowShelf, HS = &FiltBiQuad::setHighShelf;
 const F kSets[6][8] = {
-    {{K::HP, 0, 90.7f, 1.18f}, {K::PK, -3, 495, 1.52f}, {K::PK, -0.92f, 1550, 0.71f}, {K::PK, 3.5f, 100, 1.0f},
-     {K::PK, 2, 6620, 0.71f}, {K::PK, -0.1f, 1550, 0.71f}, {K::PK, -0.1f, 495, 1.52f}, {K::PK, 0.1f, 6620, 0.71f}},
-    {{K::LS, -3, 1840, 2.0f}, {K::PK, 2, 230, 2.25f}, {K::PK, -2.5f, 630, 2.0f}, {K::PK, -4, 1950, 0.44f},
-     {K::PK, 2, 3600, 0.25f}, {K::PK, -0.1f, 495, 1.52f}, {K::PK, -0.1f, 1550, 0.71f}, {K::HS, 0.1f, 6020, 2.0f}},
-    {{K::PK, -6, 150, 3}, {K::PK, -3, 73, 2}, {K::PK, -6, 500, 1}, {K::PK, 4, 1300, 2}, {K::LP, 0, 7170, 0.7f},
-     {K::PK, -10, 3690, 3}, {K::PK, 3, 2700, 4}, {K::HP, 0, 80.7f, 0.71f}},
-    {{K::HP, 0, 80.7f, 0.7f}, {K::PK, -5, 63, 2}, {K::PK, -2, 165, 2}, {K::PK, -3, 857, 1}, {K::PK, -8, 514, 2},
-     {K::PK, -8, 298, 1}, {K::LP, 0, 6180, 0.7f}, {K::PK, 3, 2340, 0.7f}},
-    {{K::PK, 3, 88.7f, 2}, {K::PK, -5, 120, 4}, {K::HS, 1, 1000, 4}, {K::PK, -12, 410, 0.78f}, {K::PK, -5, 1880, 2},
-     {K::PK, 3, 5000, 1}, {K::LP, 0, 3070, 1}, {K::HP, 0, 81, 1.08f}},
-    {{K::PK, 3, 1040, 3}, {K::PK, 3, 125, 2}, {K::HP, 0, 60, 0.707f}, {K::PK, -8, 205, 2}, {K::PK, -12, 533, 1},
-     {K::PK, 9, 2410, 0.5f}, {K::PK, -6, 4480, 3}, {K::HS, -15, 8650, 3}},
+    {{HP, 0, 90.7f, 1.18f}, {PK, -3, 495, 1.52f}, {PK, -0.92f, 1550, 0.71f}, {PK, 3.5f, 100, 1.0f},
+     {PK, 2, 6620, 0.71f}, {PK, -0.1f, 1550, 0.71f}, {PK, -0.1f, 495, 1.52f}, {PK, 0.1f, 6620, 0.71f}},
+    {{LS, -3, 1840, 2.0f}, {PK, 2, 230, 2.25f}, {PK, -2.5f, 630, 2.0f}, {PK, -4, 1950, 0.44f},
+     {PK, 2, 3600, 0.25f}, {PK, -0.1f, 495, 1.52f}, {PK, -0.1f, 1550, 0.71f}, {HS, 0.1f, 6020, 2.0f}},
+    {{PK, -6, 150, 3}, {PK, -3, 73, 2}, {PK, -6, 500, 1}, {PK, 4, 1300, 2}, {LP, 0, 7170, 0.7f},
+     {PK, -10, 3690, 3}, {PK, 3, 2700, 4}, {HP, 0, 80.7f, 0.71f}},
+    {{HP, 0, 80.7f, 0.7f}, {PK, -5, 63, 2}, {PK, -2, 165, 2}, {PK, -3, 857, 1}, {PK, -8, 514, 2},
+     {PK, -8, 298, 1}, {LP, 0, 6180, 0.7f}, {PK, 3, 2340, 0.7f}},
+    {{PK, 3, 88.7f, 2}, {PK, -5, 120, 4}, {HS, 1, 1000, 4}, {PK, -12, 410, 0.78f}, {PK, -5, 1880, 2},
+     {PK, 3, 5000, 1}, {LP, 0, 3070, 1}, {HP, 0, 81, 1.08f}},
+    {{PK, 3, 1040, 3}, {PK, 3, 125, 2}, {HP, 0, 60, 0.707f}, {PK, -8, 205, 2}, {PK, -12, 533, 1},
+     {PK, 9, 2410, 0.5f}, {PK, -6, 4480, 3}, {HS, -15, 8650, 3}},
 };
-
 const float kSetCodes[6] = {0.015f, 0.016f, 0.017f, 0.018f, 0.019f, 0.020f};
 
 FiltBiQuad designed(const F& f) {
     FiltBiQuad q;
-    switch (f.kind) {
-        case K::LP: q.setLowPass(f.db, f.hz, f.q); break;
-        case K::HP: q.setHighPass(f.db, f.hz, f.q); break;
-        case K::PK: q.setPeak(f.db, f.hz, f.q); break;
-        case K::LS: q.setLowShelf(f.db, f.hz, f.q); break;
-        case K::HS: q.setHighShelf(f.db, f.hz, f.q); break;
-    }
+    (q.*f.kind)(f.db, f.hz, f.q);
     return q;
 }
 
