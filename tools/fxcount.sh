@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=""
 if [ "${1:-}" = "--build" ]; then build="$2"; shift 2; fi
 if [ $# -lt 1 ] || [ $# -gt 3 ]; then
-  echo "usage: tools/fxcount.sh [--build DIR] ID[:INDEX=VALUE,...] [BLOCK [SECONDS]]" >&2
+  echo "usage: tools/fxcount.sh [--build DIR] ID [BLOCK [SECONDS]]" >&2
   exit 2
 fi
 id="$1"; block="${2:-64}"; seconds="${3:-1}"

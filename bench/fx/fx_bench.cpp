@@ -5,9 +5,9 @@
 //
 //   bench_fx [--ids=ID,ID...] [--fx=ID:INDEX=VALUE,...]... [--sizes=N,N...] [benchmark flags]
 //
-// Defaults: every registered id, blocks of 64 and 512. Each --fx adds one
-// effect set to those values before it is switched on (fxrender's form); with
-// --fx and no --ids only the --fx effects run. The names read
+// --fx (repeatable, the render tool's form) runs an effect with parameters
+// set before it is switched on. Defaults: every registered id when neither
+// --ids nor --fx is given, blocks of 64 and 512. The names read
 // "fx/<id>/<block>" and "fx/<id>:<settings>/<block>", so --benchmark_filter
 // picks among them too.
 #include <benchmark/benchmark.h>
@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,8 +28,8 @@ namespace {
 
 constexpr const char* kPerSample = "time/sample";
 
-void runEffect(benchmark::State& state, const zorv::fxload::EffectSpec& effect, int32_t frames) {
-    zorv::fxload::LoadRig rig(effect.id, frames, effect.settings);
+void runEffect(benchmark::State& state, const zorv::fxload::EffectSpec& spec, int32_t frames) {
+    zorv::fxload::LoadRig rig(spec, frames);
     ScopedDenormalGuard denormals;
     zorv::realtime::ScopedAudioThreadMark audioThread;
     rig.warm();
@@ -81,27 +80,19 @@ std::vector<std::string> splitList(const std::string& text) {
 }
 
 bool parseSize(const std::string& text, int32_t& size) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (!zorv::fxload::isBlockSizeValid(value))
+    long value = 0;
+    if (!zorv::fxload::parseDecimal(text, 0x7FFFFFFF, value) || !zorv::fxload::isBlockSizeValid(value))
         return false;
     size = static_cast<int32_t>(value);
     return true;
 }
 
-int usage(const std::string& message, const std::string& what) {
-    std::fprintf(stderr, "bench_fx: %s\"%s\"\n", message.c_str(), what.c_str());
-    std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--fx=ID:INDEX=VALUE,...]... [--sizes=N,N...]"
-                         " [--benchmark_... flags]\n"
+int usage(const char* message, const std::string& what) {
+    std::fprintf(stderr, "bench_fx: %s\"%s\"\n", message, what.c_str());
+    std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--fx=ID:INDEX=VALUE,...]... [--sizes=N,N...]\n"
+                         "                [--benchmark_... flags]\n"
                          "  block sizes are 1..4096; ids are those that fxrender --list prints\n");
     return 2;
-}
-
-// The effect's parameter count, to refuse an index past it before anything runs.
-int32_t parameterCount(const std::string& id) {
-    const std::unique_ptr<IFxCommon> fx = DSPLib::createFxById(id);
-    return fx ? fx->getNumParameters() : 0;
 }
 
 }  // namespace
@@ -132,31 +123,36 @@ int main(int argc, char** argv) {
         options |= benchmark::ConsoleReporter::OO_Tabular;
 
     benchmark::Initialize(&argc, argv);
-    std::vector<std::string> ids;
-    bool idsGiven = false;
     std::vector<zorv::fxload::EffectSpec> specs;
+    bool chosen = false;
+    auto known = [](const std::string& id) { return DSPLib::FxRegistry::global().factory(id) != nullptr; };
     std::vector<int32_t> sizes = {64, 512};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--ids=", 0) == 0) {
-            ids = splitList(arg.substr(6));
-            idsGiven = true;
-            for (const std::string& id : ids)
-                if (!DSPLib::FxRegistry::global().factory(id))
+            chosen = true;
+            for (const std::string& id : splitList(arg.substr(6))) {
+                if (!known(id))
                     return usage("unknown effect id ", id);
+                specs.push_back({id, id, {}});
+            }
         } else if (arg.rfind("--fx=", 0) == 0) {
+            chosen = true;
             zorv::fxload::EffectSpec spec;
-            if (const auto why = zorv::fxload::parseEffectSpec(arg.substr(5), spec)) {
-                std::fprintf(stderr, "bench_fx: %s\n", why->c_str());
+            if (auto refused = zorv::fxload::parseEffectSpec(arg.substr(5), spec)) {
+                std::fprintf(stderr, "bench_fx: %s\n", refused->c_str());
                 return 2;
             }
-            if (!DSPLib::FxRegistry::global().factory(spec.id))
+            if (!known(spec.id))
                 return usage("unknown effect id ", spec.id);
-            const int32_t count = parameterCount(spec.id);
-            for (const zorv::fxload::ParameterSetting& setting : spec.settings)
-                if (setting.index >= count)
-                    return usage("parameter index past the effect's " + std::to_string(count) + " parameters in ",
-                                 spec.text);
+            // Every setting is tried once here, so a refused one stops the
+            // run before anything is measured.
+            try {
+                zorv::fxload::LoadRig probe(spec, 1);
+            } catch (const std::invalid_argument& e) {
+                std::fprintf(stderr, "bench_fx: %s\n", e.what());
+                return 2;
+            }
             specs.push_back(std::move(spec));
         } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes.clear();
@@ -170,20 +166,14 @@ int main(int argc, char** argv) {
             return usage("unknown argument ", arg);
         }
     }
-    if (!idsGiven && specs.empty())
-        ids = DSPLib::makeFxIdList();
-    std::vector<zorv::fxload::EffectSpec> effects;
-    for (const std::string& id : ids) {
-        zorv::fxload::EffectSpec plain;
-        plain.text = plain.id = id;
-        effects.push_back(std::move(plain));
-    }
-    effects.insert(effects.end(), specs.begin(), specs.end());
-    for (const zorv::fxload::EffectSpec& effect : effects)
+    if (!chosen)
+        for (const std::string& id : DSPLib::makeFxIdList())
+            specs.push_back({id, id, {}});
+    for (const zorv::fxload::EffectSpec& spec : specs)
         for (int32_t size : sizes) {
-            const std::string name = "fx/" + effect.text + "/" + std::to_string(size);
-            benchmark::RegisterBenchmark(name.c_str(), [effect, size](benchmark::State& state) {
-                runEffect(state, effect, size);
+            const std::string name = "fx/" + spec.text + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(name.c_str(), [spec, size](benchmark::State& state) {
+                runEffect(state, spec, size);
             });
         }
     if (consoleOutput) {

@@ -3,6 +3,9 @@
 //
 //   valgrind --tool=callgrind --collect-atstart=no zorv_fxcount ID[:INDEX=VALUE,...] BLOCK [SECONDS]
 //
+// Parameters given after the id are set before the effect is switched on, as
+// bench_fx --fx sets them.
+//
 // tools/fxcount.sh does that and divides the count by the frames this prints.
 // Outside valgrind the client requests do nothing.
 #include <cstdio>
@@ -26,13 +29,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zorv_fxcount ID[:INDEX=VALUE,...] BLOCK [SECONDS]   (block 1..4096, default 1 s of audio)\n");
         return 2;
     }
-    // ID or ID:INDEX=VALUE,... (the values are set before the effect is switched on).
-    zorv::fxload::EffectSpec effect;
-    if (const auto why = zorv::fxload::parseEffectSpec(argv[1], effect)) {
-        std::fprintf(stderr, "zorv_fxcount: %s\n", why->c_str());
+    zorv::fxload::EffectSpec spec;
+    if (auto refused = zorv::fxload::parseEffectSpec(argv[1], spec)) {
+        std::fprintf(stderr, "zorv_fxcount: %s\n", refused->c_str());
         return 2;
     }
-    const std::string& id = effect.text;
     char* end = nullptr;
     const long frames = std::strtol(argv[2], &end, 10);
     if (*argv[2] == '\0' || *end != '\0' || !zorv::fxload::isBlockSizeValid(frames)) {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        zorv::fxload::LoadRig rig(effect.id, static_cast<int32_t>(frames), effect.settings);
+        zorv::fxload::LoadRig rig(spec, static_cast<int32_t>(frames));
         const long blocks = static_cast<long>((seconds * zorv::fxload::kLoadRate + static_cast<double>(frames) - 1.0) /
                                               static_cast<double>(frames));
         {
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
                 rig.run();
             CALLGRIND_TOGGLE_COLLECT;
         }
-        std::printf("id=%s block=%ld channels=%d frames=%ld\n", id.c_str(), frames, rig.channels(), blocks * frames);
+        std::printf("id=%s block=%ld channels=%d frames=%ld\n", spec.text.c_str(), frames, rig.channels(), blocks * frames);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zorv_fxcount: %s\n", e.what());
         return 1;

@@ -16,13 +16,16 @@
 #include "dsp/framework/LibCommon.h"
 #include "dsp/framework/MultiChannelFx.h"
 #include "platform/realtime/AudioThread.h"
-#include "tools/fxload/FxSpec.h"
+#include "tools/fxload/FxLoad.h"
 #include "tools/wavio/WavIo.h"
 
 namespace zorv::fxrender {
 
 namespace {
 
+// Every record's arrays hold this many pointers, the file's channels first:
+// the dual-path effects read and write path B at channel c + 2.
+constexpr int32_t kRecordWidth = 4;
 // The rates the processor runs at: the only ones an effect is built for.
 constexpr int kRates[] = {32000, 44100, 48000, 88200, 96000};
 constexpr double kDefaultPreroll = 0.2;
@@ -40,8 +43,8 @@ const char* const kUsageText =
     "  --preroll SECONDS silence run through the chain before the input, not written (0.2)\n"
     "  exit status: 0 done, 1 bad file, 2 bad command line, 3 written but not finite\n";
 
-using fxload::EffectSpec;
-using fxload::ParameterSetting;
+using zorv::fxload::EffectSpec;
+using zorv::fxload::ParameterSetting;
 
 struct Options {
     bool help = false;
@@ -116,8 +119,8 @@ std::optional<Failure> parseOptions(const std::vector<std::string>& args, Option
             if (auto f = value(text))
                 return f;
             EffectSpec request;
-            if (auto why = fxload::parseEffectSpec(text, request))
-                return Failure{kUsage, *why};
+            if (auto refused = fxload::parseEffectSpec(text, request))
+                return Failure{kUsage, *refused};
             options.chain.push_back(std::move(request));
         } else if (flag == "--block") {
             if (auto f = value(text))
@@ -192,15 +195,14 @@ std::optional<Failure> buildChain(const Options& options, const DSPLib::FxRegist
         const EffectSpec& request = options.chain[k];
         auto fx = std::make_unique<DSPLib::MultiChannelFx>(request.id, registry);
         fx->setChannelCount(channels);
-        const int32_t count = fx->getNumParameters();
         out << "fxrender: effect " << (k + 1) << ": " << request.id << " ("
-            << (fx->getMode() == 2 ? "stereo" : "mono, one instance per channel") << ", " << count
+            << (fx->getMode() == 2 ? "stereo" : "mono, one instance per channel") << ", " << fx->getNumParameters()
             << " parameters)\n";
+        // Each index is checked against the count at that moment: an effect
+        // that shows the knobs of its type changes its count with the type.
         for (const ParameterSetting& s : request.settings) {
-            if (s.index >= count)
-                return Failure{kUsage, "bad --fx \"" + request.text + "\": parameter index " + std::to_string(s.index) +
-                                           " is not below the " + std::to_string(count) + " parameters of " + request.id};
-            fx->setParameter(s.index, s.value);
+            if (auto refused = fxload::applySetting(*fx, request, s))
+                return Failure{kUsage, *refused};
             out << "fxrender:   parameter " << s.index << " \"" << utf8(fx->getParameterName(s.index))
                 << "\" = " << floatText(s.value) << ", shown as \"" << utf8(fx->getParameterText(s.index)) << "\"\n";
         }
@@ -212,6 +214,14 @@ std::optional<Failure> buildChain(const Options& options, const DSPLib::FxRegist
 
 // Pre-roll, file and tail as one stream through the chain, cut into blocks of
 // the chosen size; only the file and the tail reach the output.
+//
+// Every effect is handed kRecordWidth pointers per array with the file's
+// channel count as the record's: the channels above the file's are scratch
+// channels that start each block silent and travel through the chain with the
+// others, copied from input to output before every effect. So an effect that
+// does not write them passes them on: a splitter's path B reaches the mixer
+// after it, an effect between the two plays on path A only, and the file gets
+// the real channels.
 void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, const wav::Audio& input,
                  int64_t preroll, int64_t tail, int32_t block, wav::Audio& output) {
     const int32_t channels = input.channelCount();
@@ -224,16 +234,17 @@ void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, co
     // distinct inputs and outputs, and a third array with its dry input.
     std::vector<std::vector<float>> buffers[2], dry;
     std::vector<float*> pointers[2], dryPointers;
-    for (int32_t ch = 0; ch < channels; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         for (int b = 0; b < 2; ++b)
             buffers[b].emplace_back(static_cast<size_t>(block), 0.0f);
         dry.emplace_back(static_cast<size_t>(block), 0.0f);
     }
-    for (int32_t ch = 0; ch < channels; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         for (int b = 0; b < 2; ++b)
             pointers[b].push_back(buffers[b][static_cast<size_t>(ch)].data());
         dryPointers.push_back(dry[static_cast<size_t>(ch)].data());
     }
+    const size_t bytes = sizeof(float) * static_cast<size_t>(block);
 
     ScopedDenormalGuard denormals;
     realtime::ScopedAudioThreadMark audioThread;
@@ -247,10 +258,15 @@ void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, co
                 in[i] = (at >= 0 && at < frames) ? source[static_cast<size_t>(at)] : 0.0f;
             }
         }
+        for (int32_t ch = channels; ch < kRecordWidth; ++ch)
+            std::memset(pointers[0][static_cast<size_t>(ch)], 0, bytes);
         int current = 0;
         for (auto& fx : chain) {
-            for (int32_t ch = 0; ch < channels; ++ch)
+            for (int32_t ch = 0; ch < kRecordWidth; ++ch)
                 std::memcpy(dryPointers[static_cast<size_t>(ch)], pointers[current][static_cast<size_t>(ch)],
+                            sizeof(float) * static_cast<size_t>(n));
+            for (int32_t ch = channels; ch < kRecordWidth; ++ch)
+                std::memcpy(pointers[1 - current][static_cast<size_t>(ch)], pointers[current][static_cast<size_t>(ch)],
                             sizeof(float) * static_cast<size_t>(n));
             fx->processBlock(FxBlock{channels, n, pointers[current].data(), pointers[1 - current].data(),
                                      dryPointers.data()});
