@@ -3,15 +3,13 @@
 // The cabinet model's block steps run by the tests themselves from the
 // building blocks, with the per-block glides taken as arrived: what a cabinet
 // stage must play once its gain, blend and position have settled.
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "dsp/framework/FiltBiQuad.h"
 #include "dsp/framework/IFxCommon.h"
 #include "dsp/framework/MicSim.h"
+#include "tests/support/BiquadCheck.h"
 #include "tests/support/EffectRig.h"
 
 namespace zorv::test {
@@ -52,14 +50,6 @@ struct CabinetReference {
 
 // Runs one silent block, so that the values set so far are applied.
 inline void applyNow(IFxCommon& fx) { renderMono(fx, std::vector<float>(16, 0.0f), 16); }
-
-inline void expectSameBiquad(const FiltBiQuad& a, const FiltBiQuad& b, const std::string& what) {
-    EXPECT_EQ(a.b0, b.b0) << what;
-    EXPECT_EQ(a.b1, b.b1) << what;
-    EXPECT_EQ(a.b2, b.b2) << what;
-    EXPECT_EQ(a.a1, b.a1) << what;
-    EXPECT_EQ(a.a2, b.a2) << what;
-}
 
 // Switches a stage on and runs `blocks` one-frame blocks of silence, so that
 // its once-per-block glides arrive while every filter state stays zero.

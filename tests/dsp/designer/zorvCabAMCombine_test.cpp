@@ -166,7 +166,7 @@ TEST_F(Combine, CabinetCodesWithoutStoredResponses) {
     other.setParameter(Stage::kCabinet, 0.5f);
     applyNow(other);
     for (size_t k = 0; k < 8; ++k)
-        expectSameBiquad(other.blocks().model.filters[k], c[k], "filter " + std::to_string(k + 1));
+        expectSameBiquad(other.blocks().model.filters[k], c[k], ("filter " + std::to_string(k + 1)).c_str());
 }
 
 TEST_F(Combine, DataBlockSizes) {

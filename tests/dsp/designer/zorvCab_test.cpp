@@ -175,8 +175,9 @@ TEST_F(Cab, FilterSetsAreTheNamedDesignsAtEveryRate) {
             cab.sampleRateChanged();
             for (int k = 0; k < 8; ++k)
                 expectSameBiquad(cab.blocks().model.filters[static_cast<size_t>(k)], designed(kSets[set][k]),
-                                 "rate " + std::to_string(rate) + ", set " + std::to_string(set) + ", filter " +
-                                     std::to_string(k + 1));
+                                 ("rate " + std::to_string(rate) + ", set " + std::to_string(set) + ", filter " +
+                                  std::to_string(k + 1))
+                                     .c_str());
         }
     }
 }
@@ -200,7 +201,7 @@ TEST_F(Cab, Microphones) {
         EXPECT_EQ(mic.getLabel(), c.label) << c.value;
         EXPECT_EQ(mic.activeStageCount(), expected.activeStageCount()) << c.value;
         for (int s = 0; s < expected.activeStageCount(); ++s)
-            expectSameBiquad(mic.stage(s), expected.stage(s), "stage " + std::to_string(s));
+            expectSameBiquad(mic.stage(s), expected.stage(s), ("stage " + std::to_string(s)).c_str());
     }
 }
 
