@@ -47,38 +47,15 @@
 
 #include "platform/process/PipeEnd.h"
 #include "src/AudioProcessor/CefIntegration/PipeProtocol/PipeStrings.h"
+#include "tests/support/webview/HexText.h"
 
 namespace {
 
 using zorv::pipe::CPipeException;
 using zorv::process::PipeEnd;
 
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0xF]);
-    }
-    return out;
-}
-
-std::optional<std::string> unhex(std::string_view text) {
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const std::string pair(text.substr(i, 2));
-        char* end = nullptr;
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (end != pair.c_str() + 2)
-            return std::nullopt;
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
+using zorv::test::fromHex;
+using zorv::test::toHex;
 
 // The report: whole lines from both threads, each one write.
 class Report {
@@ -161,7 +138,7 @@ private:
                 changed_.notify_all();
                 return;
             }
-            report->line("command " + hex(command));
+            report->line("command " + toHex(command));
             std::lock_guard<std::mutex> hold(lock_);
             if (zorv::pipe::isQuitCommand(command) && !ignoreQuit_)
                 report->end("quit", 0);
@@ -182,10 +159,10 @@ private:
 void reportStart(int argc, char** argv) {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    report->line("exe " + hex(n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string()));
-    report->line("cwd " + hex(::getcwd(buffer, sizeof buffer) ? buffer : ""));
+    report->line("exe " + toHex(n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string()));
+    report->line("cwd " + toHex(::getcwd(buffer, sizeof buffer) ? buffer : ""));
     for (int i = 1; i < argc; ++i)
-        report->line("arg " + hex(argv[i]));
+        report->line("arg " + toHex(argv[i]));
     // Every descriptor it was started with (not the report's, not the listing's).
     if (DIR* dir = ::opendir("/proc/self/fd")) {
         const int own = ::dirfd(dir);
@@ -206,7 +183,7 @@ std::string field(const zorv::pipe::StartupField<T>& f, std::string (*text)(cons
 }
 
 std::string number(const std::uint32_t& v) { return std::to_string(v); }
-std::string hexText(const std::string& v) { return hex(v); }
+std::string hexText(const std::string& v) { return toHex(v); }
 
 // The rest of a step after its word and one blank.
 std::string rest(const std::string& line, std::size_t word) {
@@ -233,8 +210,9 @@ int main(int argc, char** argv) {
     report->line("write " + field(record.writeHandle, &number));
     report->line("read " + field(record.readHandle, &number));
     const zorv::pipe::StartupRecord values = record.withDefaults();
-    PipeEnd calls(static_cast<int>(values.writeHandle));
-    PipeEnd replies(static_cast<int>(values.readHandle));
+    // A handle of 0 is none (descriptor 0 is the command pipe).
+    PipeEnd calls(values.writeHandle != 0 ? static_cast<int>(values.writeHandle) : -1);
+    PipeEnd replies(values.readHandle != 0 ? static_cast<int>(values.readHandle) : -1);
 
     std::vector<std::string> steps;
     std::ifstream script("script.txt");
@@ -247,7 +225,7 @@ int main(int argc, char** argv) {
 
     auto readReply = [&] {
         try {
-            report->line("reply " + hex(zorv::pipe::ReadPipeString(replies)));
+            report->line("reply " + toHex(zorv::pipe::ReadPipeString(replies)));
         } catch (const CPipeException& e) {
             report->line(std::string("error reply: ") + e.what());
         }
@@ -275,7 +253,7 @@ int main(int argc, char** argv) {
         } else if (word == "load") {
             send(zorv::pipe::kFinishLoading, rest(step, word.size()));
         } else if (word == "raw") {
-            const auto bytes = unhex(rest(step, word.size()));
+            const auto bytes = fromHex(rest(step, word.size()));
             if (!bytes)
                 report->end("exit 5 bad raw step", 5);
             if (!calls.writeAll(bytes->data(), bytes->size()).ok())

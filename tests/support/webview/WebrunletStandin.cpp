@@ -11,12 +11,7 @@ namespace fs = std::filesystem;
 namespace zorv::test {
 namespace {
 
-std::string fromHex(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+std::string decoded(std::string_view text) { return fromHex(text).value_or("<not hex>"); }
 
 std::optional<std::uint32_t> numberOrAbsent(const std::string& text) {
     if (text == "absent")
@@ -40,17 +35,6 @@ void installWebrunletStandin(const fs::path& folder, const std::vector<std::stri
     fs::remove(folder / "report.txt", ec);
 }
 
-std::string toHex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0xF]);
-    }
-    return out;
-}
-
 std::string frameBytes(std::string_view text) {
     const auto n = static_cast<std::uint32_t>(text.size());
     std::string out;
@@ -72,25 +56,25 @@ StandinReport readStandinReport(const fs::path& folder) {
         const std::string kind = line.substr(0, blank);
         const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
         if (kind == "exe")
-            report.exe = fromHex(value);
+            report.exe = decoded(value);
         else if (kind == "cwd")
-            report.cwd = fromHex(value);
+            report.cwd = decoded(value);
         else if (kind == "arg")
-            report.args.push_back(fromHex(value));
+            report.args.push_back(decoded(value));
         else if (kind == "fd")
             report.fds.push_back(std::stoi(value));
         else if (kind == "parent")
             report.parent = numberOrAbsent(value);
         else if (kind == "page")
-            report.page = value == "absent" ? std::nullopt : std::optional<std::string>(fromHex(value));
+            report.page = value == "absent" ? std::nullopt : std::optional<std::string>(decoded(value));
         else if (kind == "write")
             report.writeHandle = numberOrAbsent(value);
         else if (kind == "read")
             report.readHandle = numberOrAbsent(value);
         else if (kind == "command")
-            report.commands.push_back(fromHex(value));
+            report.commands.push_back(decoded(value));
         else if (kind == "reply")
-            report.replies.push_back(fromHex(value));
+            report.replies.push_back(decoded(value));
         else if (kind == "error")
             report.errors.push_back(value);
         else if (kind == "end")

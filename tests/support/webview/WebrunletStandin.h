@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/webview/HexText.h"
+
 namespace zorv::test {
 
 // The stand-in for the browser sub-process (tests/support/webrunlet_standin/):
@@ -22,8 +24,6 @@ namespace zorv::test {
 // removes the report of an earlier run.
 void installWebrunletStandin(const std::filesystem::path& folder, const std::vector<std::string>& steps);
 
-// Lowercase hex of the bytes, for "raw" steps.
-std::string toHex(std::string_view bytes);
 // The bytes of one frame (little-endian count, then the text).
 std::string frameBytes(std::string_view text);
 

@@ -71,6 +71,12 @@ protected:
     // The stand-in has run its steps up to a final "load steps-done".
     void waitForSteps() { ASSERT_TRUE(delegate.waitForEvent("steps-done")); }
 
+    // A stand-in that hangs or stopped reading would outlive a failed test.
+    void TearDown() override {
+        if (view && view->subProcessId() != 0)
+            ::kill(view->subProcessId(), SIGKILL);
+    }
+
     void waitForPipeThreadEnd() {
         ASSERT_TRUE(eventually([&] { return !view->pipeThreadRunning(); }));
     }
@@ -460,6 +466,9 @@ TEST_F(WebviewHost, ASubProcessThatStopsReadingBreaksTheCommandChannelAfterTheBo
 }
 
 TEST_F(WebviewHost, ScriptsAndRepliesAboveTheFrameLimitAreNotWritten) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "two texts of 128 MiB would take gigabytes of shadow memory; nothing threaded to check here";
+#endif
     const std::string oversized(zorv::pipe::kMaxFrameBytes + 1u, 'o');
     delegate.answer = [&](const std::string& name, const std::string&) {
         return name == "Huge.Reply" ? oversized : std::string("small");
