@@ -52,7 +52,7 @@ TEST(WebviewStress, ScriptsFromManyThreadsWhileNativeCallsRunBothWays) {
     for (int t = 0; t < kThreads; ++t)
         writers.emplace_back([&, t] {
             for (int i = 0; i < kScriptsPerThread; ++i)
-                EXPECT_TRUE(webview.evaluateJavaScriptQuietly(scriptOf(t, i)));
+                EXPECT_EQ(webview.evaluateJavaScript(scriptOf(t, i)), "");
         });
     for (auto& w : writers)
         w.join();

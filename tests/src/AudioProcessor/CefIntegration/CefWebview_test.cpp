@@ -501,8 +501,10 @@ TEST_F(WebviewHost, BrokenNativeCallStreamsEndThePipeThreadAndTheWebviewStaysSto
         {"garbage", {"raw " + toHex("this is no frame at all")}, 0},
         {"a truncated frame", {"raw 0a000000616263", "exit 0"}, 0},
         {"an end between the name and the parameter", {"raw " + toHex(frameBytes("Name.Call")), "exit 0"}, 0},
-        {"an end before the reply", {"raw " + toHex(aCall), "exit 3"}, 1},
+        {"an end in the middle of the reply", {"raw " + toHex(aCall), "exit 3"}, 1},
     };
+    // Larger than the reply pipe's buffer: the host is still writing when the stand-in ends.
+    delegate.answer = [](const std::string&, const std::string&) { return std::string(1 << 20, 'r'); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
