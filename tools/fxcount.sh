@@ -3,7 +3,7 @@
 # benchmark runner's guitar-like load, counted by valgrind's callgrind around
 # the processing loop only (per frame for a stereo effect).
 #
-#   tools/fxcount.sh [--build DIR] ID [BLOCK [SECONDS]]
+#   tools/fxcount.sh [--build DIR] ID[:INDEX=VALUE,...] [BLOCK [SECONDS]]
 #
 # BLOCK defaults to 64, SECONDS to 1. The build folder defaults to
 # build-release when it holds the driver, else build. Measure a Release build.

@@ -3,10 +3,13 @@
 // sample (per frame for a stereo effect, per instance for a mono one) and the
 // share of one core that real time at 48 kHz takes.
 //
-//   bench_fx [--ids=ID,ID...] [--sizes=N,N...] [benchmark flags]
+//   bench_fx [--ids=ID,ID...] [--fx=ID:INDEX=VALUE,...]... [--sizes=N,N...] [benchmark flags]
 //
-// Defaults: every registered id, blocks of 64 and 512. The names read
-// "fx/<id>/<block>", so --benchmark_filter picks among them too.
+// --fx (repeatable, the render tool's form) runs an effect with parameters
+// set before it is switched on. Defaults: every registered id when neither
+// --ids nor --fx is given, blocks of 64 and 512. The names read
+// "fx/<id>/<block>" and "fx/<id>:<settings>/<block>", so --benchmark_filter
+// picks among them too.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,8 +28,8 @@ namespace {
 
 constexpr const char* kPerSample = "time/sample";
 
-void runEffect(benchmark::State& state, const std::string& id, int32_t frames) {
-    zorv::fxload::LoadRig rig(id, frames);
+void runEffect(benchmark::State& state, const zorv::fxload::EffectSpec& spec, int32_t frames) {
+    zorv::fxload::LoadRig rig(spec, frames);
     ScopedDenormalGuard denormals;
     zorv::realtime::ScopedAudioThreadMark audioThread;
     rig.warm();
@@ -77,10 +80,8 @@ std::vector<std::string> splitList(const std::string& text) {
 }
 
 bool parseSize(const std::string& text, int32_t& size) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (!zorv::fxload::isBlockSizeValid(value))
+    long value = 0;
+    if (!zorv::fxload::parseDecimal(text, 0x7FFFFFFF, value) || !zorv::fxload::isBlockSizeValid(value))
         return false;
     size = static_cast<int32_t>(value);
     return true;
@@ -88,7 +89,8 @@ bool parseSize(const std::string& text, int32_t& size) {
 
 int usage(const char* message, const std::string& what) {
     std::fprintf(stderr, "bench_fx: %s\"%s\"\n", message, what.c_str());
-    std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--sizes=N,N...] [--benchmark_... flags]\n"
+    std::fprintf(stderr, "usage: bench_fx [--ids=ID,ID...] [--fx=ID:INDEX=VALUE,...]... [--sizes=N,N...]\n"
+                         "                [--benchmark_... flags]\n"
                          "  block sizes are 1..4096; ids are those that fxrender --list prints\n");
     return 2;
 }
@@ -121,15 +123,37 @@ int main(int argc, char** argv) {
         options |= benchmark::ConsoleReporter::OO_Tabular;
 
     benchmark::Initialize(&argc, argv);
-    std::vector<std::string> ids = DSPLib::makeFxIdList();
+    std::vector<zorv::fxload::EffectSpec> specs;
+    bool chosen = false;
+    auto known = [](const std::string& id) { return DSPLib::FxRegistry::global().factory(id) != nullptr; };
     std::vector<int32_t> sizes = {64, 512};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--ids=", 0) == 0) {
-            ids = splitList(arg.substr(6));
-            for (const std::string& id : ids)
-                if (!DSPLib::FxRegistry::global().factory(id))
+            chosen = true;
+            for (const std::string& id : splitList(arg.substr(6))) {
+                if (!known(id))
                     return usage("unknown effect id ", id);
+                specs.push_back({id, id, {}});
+            }
+        } else if (arg.rfind("--fx=", 0) == 0) {
+            chosen = true;
+            zorv::fxload::EffectSpec spec;
+            if (auto refused = zorv::fxload::parseEffectSpec(arg.substr(5), spec)) {
+                std::fprintf(stderr, "bench_fx: %s\n", refused->c_str());
+                return 2;
+            }
+            if (!known(spec.id))
+                return usage("unknown effect id ", spec.id);
+            // Every setting is tried once here, so a refused one stops the
+            // run before anything is measured.
+            try {
+                zorv::fxload::LoadRig probe(spec, 1);
+            } catch (const std::invalid_argument& e) {
+                std::fprintf(stderr, "bench_fx: %s\n", e.what());
+                return 2;
+            }
+            specs.push_back(std::move(spec));
         } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes.clear();
             for (const std::string& item : splitList(arg.substr(8))) {
@@ -142,11 +166,14 @@ int main(int argc, char** argv) {
             return usage("unknown argument ", arg);
         }
     }
-    for (const std::string& id : ids)
+    if (!chosen)
+        for (const std::string& id : DSPLib::makeFxIdList())
+            specs.push_back({id, id, {}});
+    for (const zorv::fxload::EffectSpec& spec : specs)
         for (int32_t size : sizes) {
-            const std::string name = "fx/" + id + "/" + std::to_string(size);
-            benchmark::RegisterBenchmark(name.c_str(), [id, size](benchmark::State& state) {
-                runEffect(state, id, size);
+            const std::string name = "fx/" + spec.text + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(name.c_str(), [spec, size](benchmark::State& state) {
+                runEffect(state, spec, size);
             });
         }
     if (consoleOutput) {

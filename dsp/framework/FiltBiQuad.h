@@ -85,6 +85,42 @@ private:
     bool designPeakFromTerms(float gainDb, float al, float cw) noexcept;
 };
 
+namespace biquad_detail {
+
+// The coefficients and state words of several stages, in locals for a loop.
+template <std::size_t Count>
+struct Lanes {
+    float c0[Count], c1[Count], c2[Count], d1[Count], d2[Count];
+    double z1[Count], z2[Count];
+
+    explicit Lanes(const std::array<FiltBiQuad*, Count>& stages) noexcept {
+        for (std::size_t k = 0; k < Count; ++k) {
+            c0[k] = stages[k]->b0;
+            c1[k] = stages[k]->b1;
+            c2[k] = stages[k]->b2;
+            d1[k] = stages[k]->a1;
+            d2[k] = stages[k]->a2;
+            z1[k] = stages[k]->s1;
+            z2[k] = stages[k]->s2;
+        }
+    }
+    // One sample through stage k, as FiltBiQuad::process computes it.
+    float step(std::size_t k, float x) noexcept {
+        const float y = static_cast<float>(static_cast<double>(c0[k] * x) + z1[k]);
+        z1[k] = static_cast<double>(c1[k] * x) - static_cast<double>(d1[k] * y) + z2[k];
+        z2[k] = static_cast<double>(c2[k] * x) - static_cast<double>(d2[k] * y);
+        return y;
+    }
+    void store(const std::array<FiltBiQuad*, Count>& stages) const noexcept {
+        for (std::size_t k = 0; k < Count; ++k) {
+            stages[k]->s1 = z1[k];
+            stages[k]->s2 = z2[k];
+        }
+    }
+};
+
+}  // namespace biquad_detail
+
 // Runs biquads in series, each sample through every stage in turn: the same
 // arithmetic as calling process on each stage over the whole block in order,
 // so the results are the same bit for bit, but the stages' feedback chains
@@ -93,29 +129,29 @@ template <std::size_t Count>
 void processBiquadCascade(const std::array<FiltBiQuad*, Count>& stages, const float* in, float* out, int n) noexcept {
     if (n <= 0)
         return;
-    float c0[Count], c1[Count], c2[Count], d1[Count], d2[Count];
-    double z1[Count], z2[Count];
-    for (std::size_t k = 0; k < Count; ++k) {
-        c0[k] = stages[k]->b0;
-        c1[k] = stages[k]->b1;
-        c2[k] = stages[k]->b2;
-        d1[k] = stages[k]->a1;
-        d2[k] = stages[k]->a2;
-        z1[k] = stages[k]->s1;
-        z2[k] = stages[k]->s2;
-    }
+    biquad_detail::Lanes<Count> lanes(stages);
     for (int i = 0; i < n; ++i) {
         float x = in[i];
-        for (std::size_t k = 0; k < Count; ++k) {
-            const float y = static_cast<float>(static_cast<double>(c0[k] * x) + z1[k]);
-            z1[k] = static_cast<double>(c1[k] * x) - static_cast<double>(d1[k] * y) + z2[k];
-            z2[k] = static_cast<double>(c2[k] * x) - static_cast<double>(d2[k] * y);
-            x = y;
-        }
+        for (std::size_t k = 0; k < Count; ++k)
+            x = lanes.step(k, x);
         out[i] = x;
     }
-    for (std::size_t k = 0; k < Count; ++k) {
-        stages[k]->s1 = z1[k];
-        stages[k]->s2 = z2[k];
-    }
+    lanes.store(stages);
+}
+
+// Runs independent biquads side by side, stage k from inputs[k] to
+// outputs[k], one sample of every stage at a time: the same arithmetic as
+// calling process on each stage over the whole block, so the results are the
+// same bit for bit, but the stages' feedback chains overlap in time. An
+// output may be its own input; outputs must not feed another stage's input.
+template <std::size_t Count>
+void processBiquadsSideBySide(const std::array<FiltBiQuad*, Count>& stages, const std::array<const float*, Count>& inputs,
+                              const std::array<float*, Count>& outputs, int n) noexcept {
+    if (n <= 0)
+        return;
+    biquad_detail::Lanes<Count> lanes(stages);
+    for (int i = 0; i < n; ++i)
+        for (std::size_t k = 0; k < Count; ++k)
+            outputs[k][i] = lanes.step(k, inputs[k][i]);
+    lanes.store(stages);
 }

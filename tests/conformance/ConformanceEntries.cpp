@@ -16,6 +16,9 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
          .extraRates = {22050.0f}},
         {.id = "VESK.StereoChorusRack", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
          .extraRates = {22050.0f}},
+        {.id = "VESK.Mixer", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4},
+        {.id = "VESK.Splitter", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4,
+         .writesPathB = true},
     };
     return entries;
 }

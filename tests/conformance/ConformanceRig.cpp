@@ -76,10 +76,25 @@ Program sizedLike(const Program& program) {
     return out;
 }
 
-// An effect as the checks hold it.
+// The outputs an effect writes for a record of `channels` channels: the
+// first ones, and for a dual-path split also path B's at c + 2.
+std::vector<int32_t> writtenChannels(const ConformanceEntry& entry, int32_t channels, int32_t width) {
+    std::vector<int32_t> written;
+    for (int32_t ch = 0; ch < channels; ++ch)
+        written.push_back(ch);
+    if (entry.writesPathB)
+        for (int32_t ch = 0; ch < channels && ch + 2 < width; ++ch)
+            written.push_back(ch + 2);
+    return written;
+}
+
+// An effect as the checks hold it: the record's channel count, the width of
+// its pointer arrays, and the outputs it writes.
 struct Unit {
     std::unique_ptr<IFxCommon> fx;
     int32_t channels = 1;
+    int32_t width = 1;
+    std::vector<int32_t> written;
     std::string label;
 };
 
@@ -87,21 +102,25 @@ enum class Form { direct, wrapped };
 
 Unit makeUnit(const Subject& subject, Form form) {
     Unit unit;
-    const int32_t stereoChannels = subject.entry.recordChannels > 0 ? subject.entry.recordChannels : 2;
+    bool stereo = false;
     if (form == Form::direct) {
         unit.fx = subject.registry->create(subject.id);
         int32_t mode = 1;
         if (unit.fx)
             unit.fx->getNumOutputChannels(mode);
-        unit.channels = mode == 2 ? stereoChannels : 1;
+        stereo = mode == 2;
+        unit.channels = stereo ? 2 : 1;
         unit.label = "direct";
     } else {
         auto wrapper = std::make_unique<DSPLib::MultiChannelFx>(subject.id, *subject.registry);
         wrapper->setChannelCount(2);
-        unit.channels = wrapper->getMode() == 2 ? stereoChannels : 2;
+        stereo = wrapper->getMode() == 2;
+        unit.channels = 2;
         unit.fx = std::move(wrapper);
         unit.label = "wrapped";
     }
+    unit.width = stereo ? std::max(unit.channels, subject.entry.recordChannels) : unit.channels;
+    unit.written = writtenChannels(subject.entry, unit.channels, unit.width);
     return unit;
 }
 
@@ -113,16 +132,18 @@ void setRate(IFxCommon& fx, float rate) {
 // Hands an effect blocks as the graph does: distinct input, output and third
 // arrays, the input refilled for every block (effects may write their inputs),
 // the output filled with NaN beforehand so that a sample left unwritten shows.
+// The arrays hold `width` pointers (at least `channels`), every one of them
+// filled and scanned alike; the record says `channels`.
 class Rig {
 public:
-    Rig(IFxCommon& fx, int32_t channels) : fx_(fx), channels_(channels) {
+    Rig(IFxCommon& fx, int32_t channels, int32_t width) : fx_(fx), channels_(channels), width_(std::max(channels, width)) {
         const size_t n = static_cast<size_t>(kMaxFxFrames);
-        for (int32_t ch = 0; ch < channels; ++ch) {
+        for (int32_t ch = 0; ch < width_; ++ch) {
             in_.emplace_back(n);
             out_.emplace_back(n);
             aux_.emplace_back(n);
         }
-        for (int32_t ch = 0; ch < channels; ++ch) {
+        for (int32_t ch = 0; ch < width_; ++ch) {
             inPtr_.push_back(in_[static_cast<size_t>(ch)].data());
             outPtr_.push_back(out_[static_cast<size_t>(ch)].data());
             auxPtr_.push_back(aux_[static_cast<size_t>(ch)].data());
@@ -133,7 +154,7 @@ public:
     // output goes to *out at the same place when out is given.
     void block(const Program& program, int64_t from, int32_t frames, Program* out) {
         const int64_t length = static_cast<int64_t>(program[0].size());
-        for (int32_t ch = 0; ch < channels_; ++ch) {
+        for (int32_t ch = 0; ch < width_; ++ch) {
             const std::vector<float>& source = program[static_cast<size_t>(ch) % program.size()];
             float* in = in_[static_cast<size_t>(ch)].data();
             for (int32_t i = 0; i < frames; ++i)
@@ -147,7 +168,7 @@ public:
         fx_.processBlock(FxBlock{channels_, frames, inPtr_.data(), outPtr_.data(), auxPtr_.data()});
         if (!out)
             return;
-        for (int32_t ch = 0; ch < channels_ && static_cast<size_t>(ch) < out->size(); ++ch) {
+        for (int32_t ch = 0; ch < width_ && static_cast<size_t>(ch) < out->size(); ++ch) {
             std::vector<float>& dest = (*out)[static_cast<size_t>(ch)];
             for (int32_t i = 0; i < frames; ++i)
                 dest[static_cast<size_t>((from + i) % static_cast<int64_t>(dest.size()))] =
@@ -169,11 +190,10 @@ public:
         run(program, from, length, std::vector<int32_t>{blockSize}, out);
     }
 
-    int32_t channels() const { return channels_; }
-
 private:
     IFxCommon& fx_;
     int32_t channels_;
+    int32_t width_;
     std::vector<std::vector<float>> in_, out_, aux_;
     std::vector<float*> inPtr_, outPtr_, auxPtr_;
 };
@@ -183,10 +203,13 @@ void enableAndSettle(IFxCommon& fx, Rig& rig, const Program& program) {
     rig.run(program, 0, kSettleFrames, 64, nullptr);
 }
 
-// The first sample in [from, from + length) that is not finite or reaches the
-// bound (bound <= 0: finiteness only); empty when all are fine.
-std::string scan(const Program& out, int32_t channels, int64_t from, int64_t length, float bound) {
-    for (int32_t ch = 0; ch < channels && static_cast<size_t>(ch) < out.size(); ++ch) {
+// The first sample in [from, from + length) of the given channels that is not
+// finite or reaches the bound (bound <= 0: finiteness only); empty when all
+// are fine.
+std::string scan(const Program& out, const std::vector<int32_t>& channels, int64_t from, int64_t length, float bound) {
+    for (int32_t ch : channels) {
+        if (static_cast<size_t>(ch) >= out.size())
+            continue;
         const std::vector<float>& x = out[static_cast<size_t>(ch)];
         for (int64_t i = from; i < from + length; ++i) {
             const float v = x[static_cast<size_t>(i % static_cast<int64_t>(x.size()))];
@@ -288,12 +311,12 @@ Problems checkBypassPassesInput(const Subject& subject) {
             zorv::test::SampleRateScope scope(rate);
             Unit unit = makeUnit(subject, form);
             setRate(*unit.fx, rate);
-            Rig rig(*unit.fx, unit.channels);
+            Rig rig(*unit.fx, unit.channels, unit.width);
             // The wrapper's second instance takes the wrapper's enabled flag
             // when it is made, and so dips once for 3 ms on its channel:
             // through the wrapper the comparison starts after that.
             const int64_t skip = form == Form::wrapped ? kSettleFrames : 0;
-            const Program program = makeProgram(rate, skip + kCycle, unit.channels);
+            const Program program = makeProgram(rate, skip + kCycle, unit.width);
             Program out = sizedLike(program);
             rig.run(program, 0, skip + kCycle, 512, &out);
             for (int32_t ch = 0; ch < unit.channels; ++ch) {
@@ -334,12 +357,12 @@ Problems checkBoundedOutput(const Subject& subject) {
                 zorv::test::SampleRateScope scope(pass.rate);
                 Unit unit = makeUnit(subject, form);
                 setRate(*unit.fx, pass.rate);
-                Rig rig(*unit.fx, unit.channels);
-                const Program program = makeProgram(pass.rate, kSettleFrames + measured, unit.channels);
+                Rig rig(*unit.fx, unit.channels, unit.width);
+                const Program program = makeProgram(pass.rate, kSettleFrames + measured, unit.width);
                 Program out = sizedLike(program);
                 enableAndSettle(*unit.fx, rig, program);
                 rig.run(program, kSettleFrames, measured, size, &out);
-                const std::string bad = scan(out, unit.channels, kSettleFrames, measured, subject.entry.peakBound);
+                const std::string bad = scan(out, unit.written, kSettleFrames, measured, subject.entry.peakBound);
                 if (!bad.empty())
                     note(problems, where(unit, pass.rate, "blocks of " + std::to_string(size)) + bad);
                 if (full(problems))
@@ -363,11 +386,11 @@ Problems checkBlockSizeInvariance(const Subject& subject) {
         Unit b = makeUnit(subject, Form::direct);
         setRate(*a.fx, rate);
         setRate(*b.fx, rate);
-        Rig rigA(*a.fx, a.channels), rigB(*b.fx, b.channels);
+        Rig rigA(*a.fx, a.channels, a.width), rigB(*b.fx, b.channels, b.width);
         // About 2 s of identical 64-frame blocks, so that per-block glides settle.
         const int64_t warm = (static_cast<int64_t>(2.0 * rate) + 63) / 64 * 64;
         const Program program =
-            makeProgram(rate, warm + segment * static_cast<int64_t>(sizes.size() + 1), a.channels);
+            makeProgram(rate, warm + segment * static_cast<int64_t>(sizes.size() + 1), a.width);
         Program outA = sizedLike(program), outB = sizedLike(program);
         a.fx->setEnabled(true);
         b.fx->setEnabled(true);
@@ -382,11 +405,11 @@ Problems checkBlockSizeInvariance(const Subject& subject) {
             else
                 rigB.run(program, at, segment, sizes[k], &outB);
             double peak = 0.0;
-            for (int32_t ch = 0; ch < a.channels; ++ch)
+            for (int32_t ch : a.written)
                 for (int64_t i = at; i < at + segment; ++i)
                     peak = std::max(peak, static_cast<double>(std::fabs(outA[static_cast<size_t>(ch)][static_cast<size_t>(i)])));
             const double allowed = subject.entry.invarianceTolerance * std::max(peak, 1e-4);
-            for (int32_t ch = 0; ch < a.channels; ++ch) {
+            for (int32_t ch : a.written) {
                 for (int64_t i = at; i < at + segment; ++i) {
                     const float x = outA[static_cast<size_t>(ch)][static_cast<size_t>(i)];
                     const float y = outB[static_cast<size_t>(ch)][static_cast<size_t>(i)];
@@ -418,8 +441,8 @@ Problems checkNoAllocation(const Subject& subject) {
             zorv::test::SampleRateScope scope(rate);
             Unit unit = makeUnit(subject, form);
             setRate(*unit.fx, rate);
-            Rig rig(*unit.fx, unit.channels);
-            const Program program = makeProgram(rate, 2 * kCycle, unit.channels);
+            Rig rig(*unit.fx, unit.channels, unit.width);
+            const Program program = makeProgram(rate, 2 * kCycle, unit.width);
             int64_t at = 0;
             auto guarded = [&](int32_t frames, const char* what) {
                 std::size_t count = 0;
@@ -465,8 +488,8 @@ Problems checkParameterAbuse(const Subject& subject) {
     for (int32_t i = 0; i < count; ++i)
         initial.push_back(unit.fx->getParameter(i));
     setRate(*unit.fx, rate);
-    Rig rig(*unit.fx, unit.channels);
-    const Program program = makeProgram(rate, 4 * kCycle, unit.channels);
+    Rig rig(*unit.fx, unit.channels, unit.width);
+    const Program program = makeProgram(rate, 4 * kCycle, unit.width);
     Program out = sizedLike(program);
     enableAndSettle(*unit.fx, rig, program);
     const float inf = std::numeric_limits<float>::infinity();
@@ -477,7 +500,7 @@ Problems checkParameterAbuse(const Subject& subject) {
         for (float v : values) {
             unit.fx->setParameter(i, v);
             rig.run(program, at, 512, 256, &out);
-            const std::string bad = scan(out, unit.channels, at, 512, subject.entry.peakBound);
+            const std::string bad = scan(out, unit.written, at, 512, subject.entry.peakBound);
             at = (at + 512) % length;
             if (!bad.empty()) {
                 note(problems, "[44100 Hz] parameter " + std::to_string(i) + " = " + describe(v) + ": " + bad);
@@ -487,7 +510,7 @@ Problems checkParameterAbuse(const Subject& subject) {
         unit.fx->setParameter(i, initial[static_cast<size_t>(i)]);
         const int64_t after = 2 * kMaxFxFrames;
         rig.run(program, at, after, 512, &out);
-        const std::string bad = scan(out, unit.channels, at, after, 0.0f);
+        const std::string bad = scan(out, unit.written, at, after, 0.0f);
         at = (at + after) % length;
         if (!bad.empty())
             note(problems, "[44100 Hz] after parameter " + std::to_string(i) + " was restored to " +
@@ -551,8 +574,8 @@ Problems checkTempoRule(const Subject& subject) {
         zorv::test::SampleRateScope scope(rate);
         Unit unit = makeUnit(subject, form);
         setRate(*unit.fx, rate);
-        Rig rig(*unit.fx, unit.channels);
-        const Program program = makeProgram(rate, 2 * kCycle, unit.channels);
+        Rig rig(*unit.fx, unit.channels, unit.width);
+        const Program program = makeProgram(rate, 2 * kCycle, unit.width);
         Program out = sizedLike(program);
         enableAndSettle(*unit.fx, rig, program);
         unit.fx->setTempo(120.0f);
@@ -567,7 +590,7 @@ Problems checkTempoRule(const Subject& subject) {
                 note(problems, "[" + unit.label + "] setTempo(" + describe(bpm) + ") changed the tempo to " +
                                    describe(unit.fx->getTempo()));
             rig.run(program, at, 1024, 512, &out);
-            const std::string bad = scan(out, unit.channels, at, 1024, subject.entry.peakBound);
+            const std::string bad = scan(out, unit.written, at, 1024, subject.entry.peakBound);
             if (!bad.empty())
                 note(problems, "[" + unit.label + "] after setTempo(" + describe(bpm) + "): " + bad);
             at += 1024;
@@ -583,8 +606,8 @@ Problems checkRateChanges(const Subject& subject) {
         zorv::test::SampleRateScope scope(44100.0f);
         Unit unit = makeUnit(subject, form);
         setRate(*unit.fx, 44100.0f);
-        Rig rig(*unit.fx, unit.channels);
-        const Program program = makeProgram(44100.0, 4 * kCycle, unit.channels);
+        Rig rig(*unit.fx, unit.channels, unit.width);
+        const Program program = makeProgram(44100.0, 4 * kCycle, unit.width);
         Program out = sizedLike(program);
         enableAndSettle(*unit.fx, rig, program);
         int64_t at = kSettleFrames;
@@ -592,7 +615,7 @@ Problems checkRateChanges(const Subject& subject) {
             setRate(*unit.fx, rate);
             const int64_t length = 2 * kMaxFxFrames;
             rig.run(program, at, length, 512, &out);
-            const std::string bad = scan(out, unit.channels, at, length, subject.entry.peakBound);
+            const std::string bad = scan(out, unit.written, at, length, subject.entry.peakBound);
             if (!bad.empty())
                 note(problems, where(unit, rate, "after a rate change") + bad);
             at += length;
@@ -611,8 +634,8 @@ Problems checkMetersAndData(const Subject& subject) {
         zorv::test::SampleRateScope scope(44100.0f);
         Unit unit = makeUnit(subject, form);
         setRate(*unit.fx, 44100.0f);
-        Rig rig(*unit.fx, unit.channels);
-        const Program program = makeProgram(44100.0, kCycle, unit.channels);
+        Rig rig(*unit.fx, unit.channels, unit.width);
+        const Program program = makeProgram(44100.0, kCycle, unit.width);
         enableAndSettle(*unit.fx, rig, program);
         IFxCommon& fx = *unit.fx;
         struct Block {
@@ -682,7 +705,7 @@ Problems checkWrapperChannels(const Subject& subject) {
     setRate(wrapper, rate);
     if (wrapper.getMode() == 1) {
         // Both channels get the same signal: two identical instances give identical outputs.
-        Rig rig(wrapper, 2);
+        Rig rig(wrapper, 2, 2);
         const Program program = makeProgram(rate, kSettleFrames + 2 * kCycle, 2, true);
         Program out = sizedLike(program);
         enableAndSettle(wrapper, rig, program);
@@ -695,17 +718,19 @@ Problems checkWrapperChannels(const Subject& subject) {
                  << (diff.first - out[0].begin() - kSettleFrames) << ": " << *diff.first << " and " << *diff.second;
             note(problems, text.str());
         }
-        const std::string bad = scan(out, 2, kSettleFrames, 2 * kCycle, subject.entry.peakBound);
+        const std::string bad = scan(out, {0, 1}, kSettleFrames, 2 * kCycle, subject.entry.peakBound);
         if (!bad.empty())
             note(problems, "[wrapped, two channels] " + bad);
     } else {
-        // A stereo effect also runs a one-channel record.
-        Rig rig(wrapper, 1);
-        const Program program = makeProgram(rate, kSettleFrames + kCycle, 1);
+        // A stereo effect also runs a one-channel record (with the full width
+        // of pointers a dual-path effect needs).
+        Rig rig(wrapper, 1, unit.width);
+        const Program program = makeProgram(rate, kSettleFrames + kCycle, unit.width);
         Program out = sizedLike(program);
         enableAndSettle(wrapper, rig, program);
         rig.run(program, kSettleFrames, kCycle, 512, &out);
-        const std::string bad = scan(out, 1, kSettleFrames, kCycle, subject.entry.peakBound);
+        const std::string bad =
+            scan(out, writtenChannels(subject.entry, 1, unit.width), kSettleFrames, kCycle, subject.entry.peakBound);
         if (!bad.empty())
             note(problems, "[wrapped, one-channel record] " + bad);
     }

@@ -30,8 +30,14 @@ struct ConformanceEntry {
     float peakBound = 16.0f;
     // Rates checked in full besides the processor's own.
     std::vector<float> extraRates = {};
-    // Channels a stereo effect is handed (0: two). For the dual-path blocks.
+    // Width of the pointer arrays a stereo effect is handed (0: as many as
+    // its channels). The dual-path blocks take four, path B at channel c + 2,
+    // while the record's channel count stays the real one (2, or 1 in the
+    // one-channel check): the inputs past it are filled with signal too.
     int32_t recordChannels = 0;
+    // With recordChannels: the effect also writes path B (outputs c + 2), so
+    // those outputs are checked as well as the first ones.
+    bool writesPathB = false;
 };
 
 // The declared differences of the registered effects.

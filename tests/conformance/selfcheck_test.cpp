@@ -164,6 +164,48 @@ public:
     }
 };
 
+// A dual-path split: path A (outputs c) gets the input, path B (outputs
+// c + 2) half of it. A record of n channels comes with four pointers.
+class GoodSplit : public FxCommon {
+public:
+    int32_t getNumParameters() override { return 0; }
+    void getNumOutputChannels(int32_t& mode) override { mode = 2; }
+    void processBlock(const FxBlock& block) override {
+        runProcessBlock(block, [channels = block.channels](float** in, float** out, int32_t n) {
+            for (int32_t c = 0; c < channels; ++c)
+                for (int32_t k = 0; k < n; ++k) {
+                    out[c][k] = in[c][k];
+                    out[c + 2][k] = 0.5f * in[c][k];
+                }
+        });
+    }
+};
+
+// A dual-path mix: output c is the sum of inputs c and c + 2.
+class GoodMix : public FxCommon {
+public:
+    int32_t getNumParameters() override { return 0; }
+    void getNumOutputChannels(int32_t& mode) override { mode = 2; }
+    void processBlock(const FxBlock& block) override {
+        runProcessBlock(block, [channels = block.channels](float** in, float** out, int32_t n) {
+            for (int32_t c = 0; c < channels; ++c)
+                for (int32_t k = 0; k < n; ++k)
+                    out[c][k] = in[c][k] + in[c + 2][k];
+        });
+    }
+};
+
+// Broken: a split that never writes path B.
+class ForgetsPathB : public GoodSplit {
+public:
+    void processBlock(const FxBlock& block) override {
+        runProcessBlock(block, [channels = block.channels](float** in, float** out, int32_t n) {
+            for (int32_t c = 0; c < channels; ++c)
+                std::copy_n(in[c], n, out[c]);
+        });
+    }
+};
+
 // Broken: leaves the text of its second parameter and the name of its first empty.
 class EmptyTexts : public GoodLowpass {
 public:
@@ -185,17 +227,23 @@ protected:
         registry.add<WritesPastItsMeter>("meter overrun");
         registry.add<RestartsOnNewBlockSize>("restarts");
         registry.add<ReadsAtIndexN>("reads at N");
+        registry.add<GoodSplit>("good split");
+        registry.add<GoodMix>("good mix");
+        registry.add<ForgetsPathB>("forgets path B");
         registry.add<EmptyTexts>("empty texts");
     }
     Subject subject(const std::string& id) const { return Subject{id, &registry, ConformanceEntry{.id = id}}; }
+    Subject dualPath(const std::string& id, bool writesPathB) const {
+        return Subject{id, &registry, ConformanceEntry{.id = id, .recordChannels = 4, .writesPathB = writesPathB}};
+    }
 
     DSPLib::FxRegistry registry;
 };
 
 TEST_F(SelfCheck, WellBehavedEffectsPassEveryCheck) {
-    for (const char* id : {"good mono", "good stereo"}) {
-        const Subject s = subject(id);
-        SCOPED_TRACE(id);
+    for (const Subject& s : {subject("good mono"), subject("good stereo"), dualPath("good split", true),
+                             dualPath("good mix", false)}) {
+        SCOPED_TRACE(s.id);
         EXPECT_THAT(checkCreation(s), IsEmpty());
         EXPECT_THAT(checkBypassPassesInput(s), IsEmpty());
         EXPECT_THAT(checkBoundedOutput(s), IsEmpty());
@@ -209,6 +257,12 @@ TEST_F(SelfCheck, WellBehavedEffectsPassEveryCheck) {
         EXPECT_THAT(checkWrapperChannels(s), IsEmpty());
         EXPECT_THAT(checkTextsAndNames(s), IsEmpty());
     }
+}
+
+TEST_F(SelfCheck, DualPathOutputLeftUnwritten) {
+    const Subject s = dualPath("forgets path B", true);
+    EXPECT_THAT(checkBoundedOutput(s), Contains(HasSubstr("output not finite: nan")));
+    EXPECT_THAT(checkWrapperChannels(s), Contains(HasSubstr("of channel 2")));
 }
 
 TEST_F(SelfCheck, AllocationInProcessBlock) {

@@ -71,14 +71,50 @@ inline StereoSignal renderStereo(IFxCommon& fx, const std::vector<float>& left, 
     return out;
 }
 
+// Runs an effect over records of `channels` channels whose arrays hold one
+// pointer per signal of `in` (four for the dual-path effects: path B at
+// channel c + 2), as the graph does: distinct input, output and third arrays,
+// in blocks of `block`. Every output starts each block filled with
+// `sentinel`, so a channel the effect leaves alone comes back holding it.
+inline std::vector<std::vector<float>> renderWide(IFxCommon& fx, const std::vector<std::vector<float>>& in,
+                                                  int32_t channels, int32_t block = 256, float sentinel = 0.0f) {
+    ScopedDenormalGuard denormals;
+    const size_t width = in.size();
+    const size_t total = in.empty() ? 0 : in[0].size();
+    const size_t b = static_cast<size_t>(block);
+    std::vector<std::vector<float>> out(width, std::vector<float>(total, 0.0f));
+    std::vector<std::vector<float>> input(width, std::vector<float>(b)), output(input), dry(input);
+    std::vector<float*> inputs, outputs, aux;
+    for (size_t ch = 0; ch < width; ++ch) {
+        inputs.push_back(input[ch].data());
+        outputs.push_back(output[ch].data());
+        aux.push_back(dry[ch].data());
+    }
+    for (size_t pos = 0; pos < total; pos += b) {
+        const size_t n = std::min(b, total - pos);
+        for (size_t ch = 0; ch < width; ++ch) {
+            std::copy_n(in[ch].begin() + static_cast<std::ptrdiff_t>(pos), n, input[ch].begin());
+            std::copy_n(input[ch].begin(), n, dry[ch].begin());
+            std::fill_n(output[ch].begin(), n, sentinel);
+        }
+        fx.processBlock(FxBlock{channels, static_cast<int32_t>(n), inputs.data(), outputs.data(), aux.data()});
+        for (size_t ch = 0; ch < width; ++ch)
+            std::copy_n(output[ch].begin(), n, out[ch].begin() + static_cast<std::ptrdiff_t>(pos));
+    }
+    return out;
+}
+
 // Switches an effect on and runs silence past its switch point and fade-in,
-// on as many channels as it writes.
-inline void enable(IFxCommon& fx, int32_t frames = 2048) {
+// on as many channels as it writes. A dual-path effect takes records of two
+// channels with `width` (4) pointers.
+inline void enable(IFxCommon& fx, int32_t frames = 2048, int32_t width = 0) {
     fx.setEnabled(true);
     const std::vector<float> silence(static_cast<size_t>(frames), 0.0f);
     int32_t mode = 1;
     fx.getNumOutputChannels(mode);
-    if (mode >= 2) {
+    if (width > 2) {
+        renderWide(fx, std::vector<std::vector<float>>(static_cast<size_t>(width), silence), 2);
+    } else if (mode >= 2) {
         renderStereo(fx, silence, silence);
     } else {
         renderMono(fx, silence);

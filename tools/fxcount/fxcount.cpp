@@ -1,7 +1,10 @@
 // Runs one effect at one block size on the benchmark runner's load, with
 // callgrind collecting only around the processing loop:
 //
-//   valgrind --tool=callgrind --collect-atstart=no zorv_fxcount ID BLOCK [SECONDS]
+//   valgrind --tool=callgrind --collect-atstart=no zorv_fxcount ID[:INDEX=VALUE,...] BLOCK [SECONDS]
+//
+// Parameters given after the id are set before the effect is switched on, as
+// bench_fx --fx sets them.
 //
 // tools/fxcount.sh does that and divides the count by the frames this prints.
 // Outside valgrind the client requests do nothing.
@@ -23,10 +26,14 @@
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: zorv_fxcount ID BLOCK [SECONDS]   (block 1..4096, default 1 s of audio)\n");
+        std::fprintf(stderr, "usage: zorv_fxcount ID[:INDEX=VALUE,...] BLOCK [SECONDS]   (block 1..4096, default 1 s of audio)\n");
         return 2;
     }
-    const std::string id = argv[1];
+    zorv::fxload::EffectSpec spec;
+    if (auto refused = zorv::fxload::parseEffectSpec(argv[1], spec)) {
+        std::fprintf(stderr, "zorv_fxcount: %s\n", refused->c_str());
+        return 2;
+    }
     char* end = nullptr;
     const long frames = std::strtol(argv[2], &end, 10);
     if (*argv[2] == '\0' || *end != '\0' || !zorv::fxload::isBlockSizeValid(frames)) {
@@ -42,7 +49,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        zorv::fxload::LoadRig rig(id, static_cast<int32_t>(frames));
+        zorv::fxload::LoadRig rig(spec, static_cast<int32_t>(frames));
         const long blocks = static_cast<long>((seconds * zorv::fxload::kLoadRate + static_cast<double>(frames) - 1.0) /
                                               static_cast<double>(frames));
         {
@@ -54,7 +61,7 @@ int main(int argc, char** argv) {
                 rig.run();
             CALLGRIND_TOGGLE_COLLECT;
         }
-        std::printf("id=%s block=%ld channels=%d frames=%ld\n", id.c_str(), frames, rig.channels(), blocks * frames);
+        std::printf("id=%s block=%ld channels=%d frames=%ld\n", spec.text.c_str(), frames, rig.channels(), blocks * frames);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zorv_fxcount: %s\n", e.what());
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,19 +25,53 @@ std::vector<float> guitarChordLoop(double sampleRate);
 // The blocks the largest record an effect is handed can hold.
 bool isBlockSizeValid(int64_t frames) noexcept;
 
+// Command-line numbers, read alike by every tool. Decimal digits only (at
+// most nine) and at most max:
+bool parseDecimal(const std::string& text, long max, long& value);
+// A finite number in C notation; the whole text must be the number.
+bool parseFiniteNumber(const std::string& text, double& value);
+
+// An effect and the parameter values it is set to, as the tools take them on
+// their command lines: --fx ID[:INDEX=VALUE,...].
+struct ParameterSetting {
+    int32_t index = 0;
+    float value = 0.0f;
+};
+struct EffectSpec {
+    std::string text;  // as given, for messages and names
+    std::string id;
+    std::vector<ParameterSetting> settings;  // in the order given
+};
+
+// Reads ID[:INDEX=VALUE,...] (indices decimal, values finite numbers that fit
+// a float). Answers the message that names what is wrong, or nothing. The id
+// is not looked up.
+std::optional<std::string> parseEffectSpec(const std::string& text, EffectSpec& spec);
+
+// Sets one parameter of a spec's effect. An index that is not below the
+// effect's parameter count at that moment (a type can change the count) is
+// refused with its message, and nothing is set.
+std::optional<std::string> applySetting(IFxCommon& fx, const EffectSpec& spec, const ParameterSetting& setting);
+
 // An effect created by id through the multi-channel wrapper, as the signal
 // path holds it: one channel for a mono effect (figures per instance), two for
 // a stereo one (figures per frame). It is enabled and fed the chord loop in
 // blocks of a fixed size, through distinct input, output and third arrays.
+// Each array holds four pointers, the real channels first and then scratch
+// channels filled with the load as well, with the record's channel count the
+// real one: the dual-path effects find path B at channel c + 2, and no other
+// effect sees a difference.
 //
 // The caller sets the process-wide rate's users up on one thread: the
 // constructor sets the shared rate to kLoadRate. Flush denormals and mark the
 // audio thread around warm() and run(), as the audio callback does.
 class LoadRig {
 public:
-    // Throws std::invalid_argument for an id the registry does not know or a
-    // block size outside 1..4096.
+    // Throws std::invalid_argument for an id the registry does not know, a
+    // block size outside 1..4096 or a setting the effect refuses. The settings
+    // are made in order before the effect is switched on.
     LoadRig(const std::string& id, int32_t frames);
+    LoadRig(const EffectSpec& spec, int32_t frames);
 
     // Runs a quarter of a second, past the switch fade and the gain glides.
     void warm();

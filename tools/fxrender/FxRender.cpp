@@ -16,12 +16,16 @@
 #include "dsp/framework/LibCommon.h"
 #include "dsp/framework/MultiChannelFx.h"
 #include "platform/realtime/AudioThread.h"
+#include "tools/fxload/FxLoad.h"
 #include "tools/wavio/WavIo.h"
 
 namespace zorv::fxrender {
 
 namespace {
 
+// Every record's arrays hold this many pointers, the file's channels first:
+// the dual-path effects read and write path B at channel c + 2.
+constexpr int32_t kRecordWidth = 4;
 // The rates the processor runs at: the only ones an effect is built for.
 constexpr int kRates[] = {32000, 44100, 48000, 88200, 96000};
 constexpr double kDefaultPreroll = 0.2;
@@ -39,23 +43,15 @@ const char* const kUsageText =
     "  --preroll SECONDS silence run through the chain before the input, not written (0.2)\n"
     "  exit status: 0 done, 1 bad file, 2 bad command line, 3 written but not finite\n";
 
-struct ParameterSetting {
-    int32_t index = 0;
-    float value = 0.0f;
-};
-
-struct EffectRequest {
-    std::string text;  // as given, for messages
-    std::string id;
-    std::vector<ParameterSetting> settings;
-};
+using zorv::fxload::EffectSpec;
+using zorv::fxload::ParameterSetting;
 
 struct Options {
     bool help = false;
     bool list = false;
     std::optional<std::string> paramsId;
     std::vector<std::string> files;
-    std::vector<EffectRequest> chain;
+    std::vector<EffectSpec> chain;
     int32_t block = 512;
     double tail = 0.0;
     double preroll = kDefaultPreroll;
@@ -68,17 +64,6 @@ struct Failure {
 };
 
 std::string utf8(const std::wstring& text) { return DSPLib::wideToUtf8(text); }
-
-// The text in double quotes. (Built by appending: g++ 12 at -O3 warns
-// falsely about overlapping copies in a literal + string + literal chain.)
-std::string quoted(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    out.append(text);
-    out.push_back('"');
-    return out;
-}
 
 // The shortest text that reads back as the same float.
 std::string floatText(float v) {
@@ -93,62 +78,9 @@ std::string floatText(float v) {
     return text;
 }
 
-bool parseInteger(const std::string& text, long max, long& value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::strtol(text.c_str(), nullptr, 10);
-    return value <= max;
-}
-
-// A finite number in C notation; the whole text must be the number.
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
-        return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return *end == '\0' && std::isfinite(value);
-}
-
 std::optional<Failure> parseSeconds(const std::string& flag, const std::string& text, double& seconds) {
-    if (!parseNumber(text, seconds) || seconds < 0.0 || seconds > kMaxSeconds)
+    if (!fxload::parseFiniteNumber(text, seconds) || seconds < 0.0 || seconds > kMaxSeconds)
         return Failure{kUsage, flag + " takes seconds from 0 to 3600, not \"" + text + "\""};
-    return std::nullopt;
-}
-
-// ID[:INDEX=VALUE,...]. No id holds a colon, so the first one ends the id.
-std::optional<Failure> parseEffect(const std::string& text, EffectRequest& request) {
-    request.text = text;
-    const size_t colon = text.find(':');
-    request.id = text.substr(0, colon);
-    auto bad = [&](const std::string& why) {
-        return Failure{kUsage, "bad --fx \"" + text + "\": " + why + " (expected ID[:INDEX=VALUE,...])"};
-    };
-    if (request.id.empty())
-        return bad("no effect id");
-    if (colon == std::string::npos)
-        return std::nullopt;
-    const std::string list = text.substr(colon + 1);
-    size_t start = 0;
-    while (true) {
-        const size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const size_t equals = item.find('=');
-        if (item.empty() || equals == std::string::npos)
-            return bad(quoted(item) + " is not INDEX=VALUE");
-        long index = 0;
-        if (!parseInteger(item.substr(0, equals), 0x7FFFFFFF, index))
-            return bad(quoted(item.substr(0, equals)) + " is not a parameter index");
-        const std::string valueText = item.substr(equals + 1);
-        double value = 0.0;
-        const bool finite = parseNumber(valueText, value);
-        if (!finite || !std::isfinite(static_cast<float>(value)))
-            return Failure{kUsage, "bad --fx \"" + text + "\": the value \"" + valueText + "\" of parameter " +
-                                       std::to_string(index) + " is not a finite number"};
-        request.settings.push_back({static_cast<int32_t>(index), static_cast<float>(value)});
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
     return std::nullopt;
 }
 
@@ -186,15 +118,15 @@ std::optional<Failure> parseOptions(const std::vector<std::string>& args, Option
         } else if (flag == "--fx") {
             if (auto f = value(text))
                 return f;
-            EffectRequest request;
-            if (auto f = parseEffect(text, request))
-                return f;
+            EffectSpec request;
+            if (auto refused = fxload::parseEffectSpec(text, request))
+                return Failure{kUsage, *refused};
             options.chain.push_back(std::move(request));
         } else if (flag == "--block") {
             if (auto f = value(text))
                 return f;
             long block = 0;
-            if (!parseInteger(text, kMaxFxFrames, block) || block < 1)
+            if (!fxload::parseDecimal(text, kMaxFxFrames, block) || block < 1)
                 return Failure{kUsage, "block size \"" + text + "\" is outside 1..4096"};
             options.block = static_cast<int32_t>(block);
         } else if (flag == "--tail") {
@@ -248,9 +180,9 @@ std::optional<Failure> checkInput(const std::string& path, const wav::Audio& aud
     return std::nullopt;
 }
 
-std::string chainText(const std::vector<EffectRequest>& chain) {
+std::string chainText(const std::vector<EffectSpec>& chain) {
     std::string text;
-    for (const EffectRequest& request : chain)
+    for (const EffectSpec& request : chain)
         text += (text.empty() ? "--fx " : " --fx ") + request.text;
     return text;
 }
@@ -260,18 +192,17 @@ std::string chainText(const std::vector<EffectRequest>& chain) {
 std::optional<Failure> buildChain(const Options& options, const DSPLib::FxRegistry& registry, int32_t channels,
                                   std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, std::ostream& out) {
     for (size_t k = 0; k < options.chain.size(); ++k) {
-        const EffectRequest& request = options.chain[k];
+        const EffectSpec& request = options.chain[k];
         auto fx = std::make_unique<DSPLib::MultiChannelFx>(request.id, registry);
         fx->setChannelCount(channels);
-        const int32_t count = fx->getNumParameters();
         out << "fxrender: effect " << (k + 1) << ": " << request.id << " ("
-            << (fx->getMode() == 2 ? "stereo" : "mono, one instance per channel") << ", " << count
+            << (fx->getMode() == 2 ? "stereo" : "mono, one instance per channel") << ", " << fx->getNumParameters()
             << " parameters)\n";
+        // Each index is checked against the count at that moment: an effect
+        // that shows the knobs of its type changes its count with the type.
         for (const ParameterSetting& s : request.settings) {
-            if (s.index >= count)
-                return Failure{kUsage, "bad --fx \"" + request.text + "\": parameter index " + std::to_string(s.index) +
-                                           " is not below the " + std::to_string(count) + " parameters of " + request.id};
-            fx->setParameter(s.index, s.value);
+            if (auto refused = fxload::applySetting(*fx, request, s))
+                return Failure{kUsage, *refused};
             out << "fxrender:   parameter " << s.index << " \"" << utf8(fx->getParameterName(s.index))
                 << "\" = " << floatText(s.value) << ", shown as \"" << utf8(fx->getParameterText(s.index)) << "\"\n";
         }
@@ -283,6 +214,14 @@ std::optional<Failure> buildChain(const Options& options, const DSPLib::FxRegist
 
 // Pre-roll, file and tail as one stream through the chain, cut into blocks of
 // the chosen size; only the file and the tail reach the output.
+//
+// Every effect is handed kRecordWidth pointers per array with the file's
+// channel count as the record's: the channels above the file's are scratch
+// channels that start each block silent and travel through the chain with the
+// others, copied from input to output before every effect. So an effect that
+// does not write them passes them on: a splitter's path B reaches the mixer
+// after it, an effect between the two plays on path A only, and the file gets
+// the real channels.
 void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, const wav::Audio& input,
                  int64_t preroll, int64_t tail, int32_t block, wav::Audio& output) {
     const int32_t channels = input.channelCount();
@@ -295,16 +234,17 @@ void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, co
     // distinct inputs and outputs, and a third array with its dry input.
     std::vector<std::vector<float>> buffers[2], dry;
     std::vector<float*> pointers[2], dryPointers;
-    for (int32_t ch = 0; ch < channels; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         for (int b = 0; b < 2; ++b)
             buffers[b].emplace_back(static_cast<size_t>(block), 0.0f);
         dry.emplace_back(static_cast<size_t>(block), 0.0f);
     }
-    for (int32_t ch = 0; ch < channels; ++ch) {
+    for (int32_t ch = 0; ch < kRecordWidth; ++ch) {
         for (int b = 0; b < 2; ++b)
             pointers[b].push_back(buffers[b][static_cast<size_t>(ch)].data());
         dryPointers.push_back(dry[static_cast<size_t>(ch)].data());
     }
+    const size_t bytes = sizeof(float) * static_cast<size_t>(block);
 
     ScopedDenormalGuard denormals;
     realtime::ScopedAudioThreadMark audioThread;
@@ -318,10 +258,15 @@ void renderChain(std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, co
                 in[i] = (at >= 0 && at < frames) ? source[static_cast<size_t>(at)] : 0.0f;
             }
         }
+        for (int32_t ch = channels; ch < kRecordWidth; ++ch)
+            std::memset(pointers[0][static_cast<size_t>(ch)], 0, bytes);
         int current = 0;
         for (auto& fx : chain) {
-            for (int32_t ch = 0; ch < channels; ++ch)
+            for (int32_t ch = 0; ch < kRecordWidth; ++ch)
                 std::memcpy(dryPointers[static_cast<size_t>(ch)], pointers[current][static_cast<size_t>(ch)],
+                            sizeof(float) * static_cast<size_t>(n));
+            for (int32_t ch = channels; ch < kRecordWidth; ++ch)
+                std::memcpy(pointers[1 - current][static_cast<size_t>(ch)], pointers[current][static_cast<size_t>(ch)],
                             sizeof(float) * static_cast<size_t>(n));
             fx->processBlock(FxBlock{channels, n, pointers[current].data(), pointers[1 - current].data(),
                                      dryPointers.data()});
@@ -347,7 +292,7 @@ std::optional<Failure> render(const Options& options, const DSPLib::FxRegistry& 
                                                               std::to_string(options.files.size()) + " files"};
     if (options.chain.empty())
         return Failure{kUsage, "no effect: give at least one --fx ID"};
-    for (const EffectRequest& request : options.chain)
+    for (const EffectSpec& request : options.chain)
         if (!registry.factory(request.id))
             return Failure{kUsage, "unknown effect id \"" + request.id + "\" (fxrender --list prints the ids)"};
     const std::string& inPath = options.files[0];

@@ -22,6 +22,13 @@
 // blocks of N frames (1..4096, 512 unless given). The output is 32-bit float
 // at the same rate and channel count, input length + tail, written through a
 // temporary file beside OUT and a rename.
+//
+// Every record holds four pointers per array, the file's channels first and
+// then scratch channels that start silent and pass unchanged through every
+// effect that does not write them, so the dual path (path B at channel c + 2)
+// renders: --fx VESK.Splitter:0=0.001 --fx VESK.Mixer splits by frequency and
+// mixes, an effect between the two plays on path A only, and the file gets the
+// real channels.
 namespace zorv::fxrender {
 
 enum ExitStatus : int {

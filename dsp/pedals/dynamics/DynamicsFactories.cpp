@@ -1,13 +1,34 @@
 #include "dsp/pedals/dynamics/DynamicsFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/dynamics/FxBassEQ.h"
+#include "dsp/pedals/dynamics/FxEQ10.h"
+#include "dsp/pedals/dynamics/FxEQ4.h"
+#include "dsp/pedals/dynamics/FxEQ6.h"
+#include "dsp/pedals/dynamics/FxPostEQ.h"
+#include "dsp/pedals/dynamics/FxPreEQ.h"
+#include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
+#include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
+#include "dsp/pedals/dynamics/fxPQ4Tellan.h"
+#include "dsp/pedals/dynamics/fxSplitter.h"
 
 namespace DSPLib {
 
 void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<fxNoisegate>("Noisegate");
     registry.add<fxNoisegate>("zorv.noisegate");
+    registry.add<fxSplitter>("VESK.Splitter");
+    registry.add<fxMixer>("VESK.Mixer");
+    // Tone equalisers.
+    registry.add<FxEQ4>("VESK.EQ4");
+    registry.add<FxEQ6>("VESK.EQ6");
+    registry.add<FxEQ10>("VESK.EQ10");
+    registry.add<FxBassEQ>("VESK.BassEQ");
+    registry.add<FxPreEQ>("PreEQ");
+    registry.add<FxPostEQ>("PostEQ");
+    registry.add<fxGraphicalEQ7>("GraphicalEQ7");
+    registry.add<fxPQ4Tellan>("PQ4Tellan");
 }
 
 }  // namespace DSPLib

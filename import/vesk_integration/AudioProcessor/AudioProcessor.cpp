@@ -39,4 +39,6 @@ void AudioProcessor::addActivationListener(const void* owner, ActivationCallback
 
 void AudioProcessor::removeActivationListeners(const void* owner) { activationListeners_.erase(owner); }
 
+void AudioProcessor::clearActivationListeners() { activationListeners_.clear(); }
+
 }  // namespace qz::audioprocessor

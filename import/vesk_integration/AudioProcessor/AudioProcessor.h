@@ -75,6 +75,8 @@ public:
 
     void addActivationListener(const void* owner, ActivationCallback callback);
     void removeActivationListeners(const void* owner);
+    // Drops every owner's callbacks (a node handed to a new owner).
+    void clearActivationListeners();
 
     // The block size a format asks for, limited to 1..kMaxBlockSize.
     static int32_t effectiveBlockSize(const AudioFormat& format) {

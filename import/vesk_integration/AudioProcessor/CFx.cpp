@@ -214,6 +214,8 @@ void CFx::addObserver(IFxObserver* observer) {
 
 void CFx::removeObserver(IFxObserver* observer) { observers_.erase(observer); }
 
+void CFx::clearObservers() { observers_.clear(); }
+
 void CFx::notifyStateChanged() {
     // Over a copy: an observer may unsubscribe while it is told.
     const std::set<IFxObserver*> observers = observers_;

@@ -92,6 +92,8 @@ public:
     virtual void processBlockLocked(const FxBlock& block);
     virtual void addObserver(IFxObserver* observer);
     virtual void removeObserver(IFxObserver* observer);
+    // Forgets every fx observer (a node handed to a new owner).
+    virtual void clearObservers();
 
     // The rate last given to setSampleRate (0 before any).
     double getSampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }

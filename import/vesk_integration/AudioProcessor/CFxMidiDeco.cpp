@@ -69,6 +69,7 @@ void CFxMidiDeco::setParameterLocked(int32_t index, float value) { decorated_->s
 void CFxMidiDeco::processBlockLocked(const FxBlock& block) { decorated_->processBlockLocked(block); }
 void CFxMidiDeco::addObserver(IFxObserver* observer) { decorated_->addObserver(observer); }
 void CFxMidiDeco::removeObserver(IFxObserver* observer) { decorated_->removeObserver(observer); }
+void CFxMidiDeco::clearObservers() { decorated_->clearObservers(); }
 
 bool CFxMidiDeco::isDecorating(const std::shared_ptr<CFx>& node) const { return node == decorated_; }
 

@@ -57,6 +57,7 @@ public:
     void processBlockLocked(const FxBlock& block) override;
     void addObserver(IFxObserver* observer) override;
     void removeObserver(IFxObserver* observer) override;
+    void clearObservers() override;
     // True when the pointer holds the decorated node.
     virtual bool isDecorating(const std::shared_ptr<CFx>& node) const;
 

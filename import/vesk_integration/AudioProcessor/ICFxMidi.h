@@ -44,7 +44,12 @@ public:
     virtual int32_t findAutomationSlot(int32_t parameter) const;
     // An automation value, 0..1; false for an empty slot.
     virtual bool applyAutomation(int32_t slot, float value) = 0;
+    // Shares its signature with the effect node's parameter count, so a node
+    // that is both answers the two with one override.
     virtual int32_t getNumParameters() const = 0;
+    // The parameters offered for learning: the parameter count, unless a node
+    // offers fewer to MIDI than it has (the dual-path mixer's link).
+    virtual int32_t getNumMidiParameters() const { return getNumParameters(); }
 
 private:
     static bool isSlot(int32_t slot) { return slot >= 0 && slot < kAutomationSlotCount; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/framework/FxRegistry.h"
+#include "tests/support/BiquadCheck.h"
 #include "tests/support/EffectRig.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Reference.h"
@@ -17,6 +18,7 @@
 using zorv::test::AllocationGuard;
 using zorv::test::enable;
 using zorv::test::renderMono;
+using zorv::test::expectSameBiquad;
 using zorv::test::SampleRateScope;
 
 namespace {
@@ -74,14 +76,6 @@ double energyAt(const std::vector<float>& x, size_t from, double f, double rate)
         c += x[i] * std::cos(w);
     }
     return s * s + c * c;
-}
-
-void expectSameBiquad(const FiltBiQuad& a, const FiltBiQuad& b, const char* what) {
-    EXPECT_EQ(a.b0, b.b0) << what;
-    EXPECT_EQ(a.b1, b.b1) << what;
-    EXPECT_EQ(a.b2, b.b2) << what;
-    EXPECT_EQ(a.a1, b.a1) << what;
-    EXPECT_EQ(a.a2, b.a2) << what;
 }
 
 TEST_F(JCM800, CreatedByIdAsItsOwnClass) {

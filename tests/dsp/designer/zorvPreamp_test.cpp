@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/designer/PreampToneTables.h"
+#include "tests/support/BiquadCheck.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/EffectRig.h"
 #include "tests/support/Reference.h"
@@ -21,6 +22,7 @@ using zorv::test::AllocationGuard;
 using zorv::test::enable;
 using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
+using zorv::test::expectSameBiquad;
 using Blocks = zorvPreamp::Blocks;
 
 namespace {
@@ -42,14 +44,6 @@ void expectRelative(double actual, double expected, const char* what) {
 
 void runOneBlock(zorvPreamp& p, int frames = 16) {
     renderMono(p, std::vector<float>(static_cast<size_t>(frames), 0.0f), frames);
-}
-
-void expectSameBiquad(const FiltBiQuad& a, const FiltBiQuad& b, const char* what) {
-    EXPECT_EQ(a.b0, b.b0) << what;
-    EXPECT_EQ(a.b1, b.b1) << what;
-    EXPECT_EQ(a.b2, b.b2) << what;
-    EXPECT_EQ(a.a1, b.a1) << what;
-    EXPECT_EQ(a.a2, b.a2) << what;
 }
 
 FiltBiQuad lowPassAt(float hz) {

@@ -428,4 +428,34 @@ TEST(FiltBiQuad, CascadeGivesTheResultsOfStagesRunInTurn) {
     }
 }
 
+TEST(FiltBiQuad, SideBySideGivesTheResultsOfStagesRunApart) {
+    SampleRateScope rate(44100.0f);
+    const std::vector<float> left = zorv::test::noise(3000, 5, 0.8);
+    const std::vector<float> right = zorv::test::noise(3000, 6, 0.8);
+    const auto design = [](std::array<FiltBiQuad, 3>& f) {
+        f[0].setHighPass(0.0f, 700.0f, 4.0f);
+        f[1].setLowPass(0.0f, 700.0f, 4.0f);
+        f[2].setPeak(6.0f, 3000.0f, 2.0f);
+    };
+    std::array<FiltBiQuad, 3> apart, together;
+    design(apart);
+    design(together);
+    std::vector<std::vector<float>> a(3, std::vector<float>(left.size())), b = a;
+    for (size_t pos = 0; pos < left.size();) {
+        const int n = static_cast<int>(std::min<size_t>(pos % 7 == 0 ? 1 : 333, left.size() - pos));
+        apart[0].process(left.data() + pos, a[0].data() + pos, n);
+        apart[1].process(left.data() + pos, a[1].data() + pos, n);
+        apart[2].process(right.data() + pos, a[2].data() + pos, n);
+        processBiquadsSideBySide<3>({&together[0], &together[1], &together[2]},
+                                    {left.data() + pos, left.data() + pos, right.data() + pos},
+                                    {b[0].data() + pos, b[1].data() + pos, b[2].data() + pos}, n);
+        pos += static_cast<size_t>(n);
+    }
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(a[k], b[k]) << "stage " << k;
+        EXPECT_EQ(apart[k].s1, together[k].s1);
+        EXPECT_EQ(apart[k].s2, together[k].s2);
+    }
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "dsp/framework/FxCommon.h"
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/dynamics/fxMixer.h"
+#include "dsp/pedals/dynamics/fxSplitter.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
 #include "tools/wavio/WavIo.h"
@@ -146,6 +148,8 @@ DSPLib::FxRegistry& testRegistry() {
         DSPLib::FxRegistry r(DSPLib::FxRegistry::Check::none);
         r.add<DoublingProbe>("Probe");
         r.add<FailingFx>("Failing");
+        r.add<fxSplitter>("VESK.Splitter");
+        r.add<fxMixer>("VESK.Mixer");
         return r;
     }();
     return registry;
@@ -393,3 +397,72 @@ TEST_F(FxRenderTest, RendersAToneThroughTheFirstAmplifier) {
     EXPECT_GT(rms, 1e-3) << "the amplifier stays silent";
     EXPECT_GT(difference, 1e-3 * energy) << "the amplifier passes its input unchanged";
 }
+
+// The dual path through the tool: every record carries four pointers, the
+// channels above the file's start silent and pass every effect that does not
+// write them. A frequency split and its mix add up from their two paths, an
+// effect between splitter and mixer plays on path A only, and the splitter
+// alone writes path A to the file. Mono and stereo files alike.
+TEST_F(FxRenderTest, DualPathRunsThroughFourPointerRecords) {
+    for (int channels : {2, 1}) {
+        SCOPED_TRACE(std::to_string(channels) + " channel(s)");
+        Audio in;
+        in.sampleRate = 44100;
+        std::vector<float> x = zorv::test::sine(60.0, 44100, 6000, 0.2);
+        const std::vector<float> high = zorv::test::sine(2000.0, 44100, 6000, 0.2);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += high[i];
+        in.channels.assign(static_cast<size_t>(channels), x);
+        writeBytes("in.wav", zorv::wav::encodeWav(in, SampleFormat::float32));
+        auto rendered = [&](std::vector<std::string> chain) {
+            std::vector<std::string> args = {path("in.wav"), path("out.wav"), "--block", "300"};
+            for (const std::string& fx : chain) {
+                args.push_back("--fx");
+                args.push_back(fx);
+            }
+            const Result r = render(args, testRegistry());
+            EXPECT_EQ(r.status, 0) << r.err;
+            return readBack("out.wav").channels[0];
+        };
+        const std::vector<float> pathA = rendered({"VESK.Splitter:0=0.001"});
+        const std::vector<float> full = rendered({"VESK.Splitter:0=0.001", "VESK.Mixer:0=1,3=1"});
+        const std::vector<float> onlyA = rendered({"VESK.Splitter:0=0.001", "VESK.Mixer:0=1,3=0"});
+        const std::vector<float> onlyB = rendered({"VESK.Splitter:0=0.001", "VESK.Mixer:0=0,3=1"});
+        // Routed to one path, through a doubling effect between the two.
+        const std::vector<float> doubledA = rendered({"VESK.Splitter:1=0", "Probe", "VESK.Mixer:0=1,3=1"});
+        const std::vector<float> keptB = rendered({"VESK.Splitter:1=0.002", "Probe", "VESK.Mixer:0=1,3=1"});
+
+        // At full level a path sounds at 10^(5.995/20) = 1.9942 of its mono
+        // sum, half of it on each side; a mono path's sum is its one channel.
+        const float g = std::pow(10.0f, fxMixer::levelDbOf(1.0f) / 20.0f);
+        const float side = channels == 2 ? g : 0.5f * g;
+        double peakB = 0.0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            ASSERT_NEAR(full[i], onlyA[i] + onlyB[i], 1e-5) << "frame " << i;
+            ASSERT_NEAR(onlyA[i], side * pathA[i], 1e-4) << "frame " << i;
+            ASSERT_NEAR(doubledA[i], 2.0f * side * x[i], 1e-5) << "frame " << i;
+            ASSERT_NEAR(keptB[i], side * x[i], 1e-5) << "frame " << i;
+            peakB = std::max(peakB, static_cast<double>(std::fabs(onlyB[i])));
+        }
+        // The low-pass path carries the 60 Hz tone.
+        EXPECT_GT(peakB, 0.2 * side);
+    }
+}
+
+namespace {
+
+// The tone stack shows the knobs of its type, so its parameter count follows
+// parameter 0: each index is checked against the count when it is set.
+TEST_F(FxRenderTest, IndicesAreCheckedAgainstTheCountAfterTheSettingsBefore) {
+    if (!DSPLib::FxRegistry::global().factory("zorv.tonestack"))
+        GTEST_SKIP() << "\"zorv.tonestack\" is not registered in this build";
+    writeBytes("in.wav", zorv::wav::encodeWav(testSignal(44100, 1, 100), SampleFormat::pcm16));
+    Result r = render({path("in.wav"), path("out.wav"), "--fx", "zorv.tonestack:0=0.014,6=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("parameter 6 \"6\" = 1, shown as \"5000.0Hz\""), std::string::npos) << r.out;
+    r = render({path("in.wav"), path("out2.wav"), "--fx", "zorv.tonestack:6=1,0=0.014"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("parameter index 6 is not below the 4 parameters"), std::string::npos) << r.err;
+}
+
+}  // namespace
