@@ -1,6 +1,8 @@
 #pragma once
 
+#include <charconv>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -22,25 +24,17 @@ inline std::string toHex(std::string_view bytes) {
 
 // None when the text is not pairs of hex digits.
 inline std::optional<std::string> fromHex(std::string_view text) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() % 2 != 0)
         return std::nullopt;
     std::string out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
-        if (high < 0 || low < 0)
+        unsigned value = 0;
+        const char* const pair = text.data() + i;
+        const auto [end, error] = std::from_chars(pair, pair + 2, value, 16);
+        if (error != std::errc() || end != pair + 2)
             return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
+        out.push_back(static_cast<char>(value));
     }
     return out;
 }
