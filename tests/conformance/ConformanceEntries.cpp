@@ -9,6 +9,7 @@ namespace zorv::conformance {
 //   {.id = "VESK.ISPDecimator", .reason = "draws dither noise", .deterministic = false},
 const std::vector<ConformanceEntry>& conformanceEntries() {
     static const std::vector<ConformanceEntry> entries{
+        {.id = "AttackEQ", .reason = "its level gains glide once per block", .blockSizeInvariant = false},
         {.id = "DistortionTS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
         {.id = "OverdriveTellan", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
         {.id = "VESK.TS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
