@@ -17,6 +17,7 @@
 #include "tests/support/Signals.h"
 
 using zorv::test::enable;
+using zorv::test::processEmptyBlock;
 using zorv::test::renderMono;
 using zorv::test::responseMagnitude;
 using zorv::test::SampleRateScope;
@@ -30,14 +31,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 void moveTo(IFxCommon& fx, float rate) {
     LibCommon::setSharedSampleRate(rate);
     fx.sampleRateChanged();
-}
-
-void runEmptyBlock(IFxCommon& fx) {
-    float in = 0.0f, out = 0.0f, dry = 0.0f;
-    float* inputs[] = {&in};
-    float* outputs[] = {&out};
-    float* aux[] = {&dry};
-    fx.processBlock(FxBlock{1, 0, inputs, outputs, aux});
 }
 
 }  // namespace
@@ -211,7 +204,7 @@ TEST(HumReducer, EmptyBlocksBadIndicesAndRateChanges) {
     enable(fx);
     renderMono(fx, zorv::test::noise(1000, 5));
     const int32_t w = fx.writeIndex(), r = fx.readIndex();
-    runEmptyBlock(fx);
+    processEmptyBlock(fx);
     fx.setParameter(2, 0.0f);
     fx.setParameter(-1, 0.0f);
     EXPECT_EQ(fx.writeIndex(), w);

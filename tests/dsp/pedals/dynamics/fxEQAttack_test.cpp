@@ -15,6 +15,7 @@
 #include "tests/support/Signals.h"
 
 using zorv::test::enable;
+using zorv::test::processEmptyBlock;
 using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 
@@ -24,14 +25,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void runBlocks(IFxCommon& fx, int32_t blocks, int32_t length) {
     renderMono(fx, std::vector<float>(static_cast<size_t>(blocks * length), 0.0f), length);
-}
-
-void runEmptyBlock(IFxCommon& fx) {
-    float in = 0.0f, out = 0.0f, dry = 0.0f;
-    float* inputs[] = {&in};
-    float* outputs[] = {&out};
-    float* aux[] = {&dry};
-    fx.processBlock(FxBlock{1, 0, inputs, outputs, aux});
 }
 
 }  // namespace
@@ -73,7 +66,7 @@ TEST(fxEQAttack, GainsGlideOncePerBlock) {
     float expected = 0.5f;
     for (int k = 1; k <= 30; ++k) {
         runBlocks(fx, 1, 64);
-        runEmptyBlock(fx);
+        processEmptyBlock(fx);
         expected = static_cast<float>(static_cast<double>(expected) + static_cast<double>(target - expected) * 0.1);
         ASSERT_EQ(fx.gain(fxEQAttack::kDirect), expected) << k;
         EXPECT_NEAR(fx.gain(fxEQAttack::kDirect), 0.0939944 + 0.4060056 * std::pow(0.9, k), 1e-6) << k;

@@ -253,7 +253,8 @@ TEST(fxManleyPultecEQ, StableAt32000) {
             for (int32_t base : {0, kStride}) {
                 for (int32_t k : {Eq::kLowBoost, Eq::kLowCut, Eq::kHighBoost, Eq::kHighCut})
                     fx.setParameter(base + k, g);
-                fx.setParameter(base + Eq::kBandwidth, g == 0.5f ? 0.5f : bandwidth);
+                // 0.5 everywhere is the defaults: channel 2's bandwidth is 0.01 there.
+                fx.setParameter(base + Eq::kBandwidth, g == 0.5f ? (base == 0 ? 0.5f : 0.01f) : bandwidth);
             }
             for (int32_t ch = 0; ch < 2; ++ch)
                 for (int32_t s = 0; s < Eq::kStageCount; ++s)
