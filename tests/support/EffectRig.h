@@ -105,6 +105,15 @@ inline std::vector<std::vector<float>> renderWide(IFxCommon& fx, const std::vect
     return out;
 }
 
+// Hands an effect a one-channel record of 0 frames, as a host may.
+inline void processEmptyBlock(IFxCommon& fx) {
+    float in = 0.0f, out = 0.0f, third = 0.0f;
+    float* inputs[] = {&in};
+    float* outputs[] = {&out};
+    float* aux[] = {&third};
+    fx.processBlock(FxBlock{1, 0, inputs, outputs, aux});
+}
+
 // Switches an effect on and runs silence past its switch point and fade-in,
 // on as many channels as it writes. A dual-path effect takes records of two
 // channels with `width` (4) pointers.
