@@ -5,8 +5,9 @@
 // the graph's own cost: buffer copies, locks and the trim.
 //
 // The documents folder is a temporary one (the signal path looks at the
-// product data folder when it is built), and the registry holds stand-ins
-// under the ids of the fixed blocks that have no effect of their own yet.
+// product data folder when it is built), and the registry holds the
+// pass-through under the ids of the fixed blocks and the equaliser, so only
+// the graph is measured.
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 #include <unistd.h>

@@ -1,7 +1,14 @@
 #include "dsp/designer/AmpDesignerFactories.h"
 
+#include "dsp/designer/zorvCab.h"
+#include "dsp/designer/zorvCabAMCombine.h"
+#include "dsp/designer/zorvPoweramp.h"
+#include "dsp/designer/zorvPowerampCrunch.h"
+#include "dsp/designer/zorvPowerampGlassy.h"
+#include "dsp/designer/zorvPowerampMetal.h"
 #include "dsp/designer/zorvPreamp.h"
 #include "dsp/designer/zorvTonestackReorderParameter.h"
+#include "dsp/designer/zorvTransformer.h"
 #include "dsp/framework/FxRegistry.h"
 
 namespace DSPLib {
@@ -9,6 +16,13 @@ namespace DSPLib {
 void registerAmpDesignerFactories(FxRegistry& registry) {
     registry.add<zorvPreamp>("zorv.preamp");
     registry.add<zorvTonestackReorderParameter>("zorv.tonestack");
+    registry.add<zorvPoweramp>("zorv.poweramp");
+    registry.add<zorvPowerampCrunch>("zorv.crunchpoweramp");
+    registry.add<zorvPowerampGlassy>("zorv.glassypoweramp");
+    registry.add<zorvPowerampMetal>("zorv.metalpoweramp");
+    registry.add<zorvTransformer>("zorv.transformer");
+    registry.add<zorvCab>("zorv.cab");
+    registry.add<zorvCabAMCombine>("zorv.CabAMCombine");
 }
 
 }  // namespace DSPLib

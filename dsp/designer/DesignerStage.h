@@ -80,3 +80,13 @@ inline float knobAtUse(float v) noexcept { return std::isnan(v) ? 0.0f : std::fm
 // A code, switch or threshold: NaN reads as 0, anything else as it is, so the
 // stage's exact comparisons still hold.
 inline float codeAtUse(float v) noexcept { return std::isnan(v) ? 0.0f : v; }
+// 10^(dB/20), in double and stored as float: the stages' gains.
+inline float gainOfDecibels(float db) noexcept {
+    return static_cast<float>(std::pow(10.0, static_cast<double>(db) / 20.0));
+}
+// The place of a code among the exact codes 0, 0.001 and 0.002 (tube and type
+// choices), compared as floats with NaN as 0; −1 for any other value.
+inline int exactCodeIndex(float v) noexcept {
+    const float code = codeAtUse(v);
+    return code == 0.0f ? 0 : code == 0.001f ? 1 : code == 0.002f ? 2 : -1;
+}

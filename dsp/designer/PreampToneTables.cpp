@@ -45,10 +45,7 @@ const std::array<RateTable, 4> kRateTables{{
 const float* initialTable() noexcept { return k44100.data(); }
 
 const float* tableFor(float rate, const float* current) noexcept {
-    for (const RateTable& entry : kRateTables)
-        if (entry.rate == rate)
-            return entry.table->data();
-    return current;
+    return designer_tone::tableForRate(kRateTables, rate, current);
 }
 
 }  // namespace preamp_tone

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dsp/framework/FiltThreeBand.h"
+#include "dsp/designer/RateToneTable.h"
 
 // The three-band level control of the designed preamps (the general one and
 // its Glassy and Metal variants): one tone table per supported rate, rows for
@@ -14,13 +14,9 @@
 // of each rate, kept as the stage's own printed values.
 namespace preamp_tone {
 
-inline constexpr int kValues = FiltThreeBand::kRows * FiltThreeBand::kColumns;
-using Table = std::array<float, kValues>;
-
-struct RateTable {
-    float rate;
-    const Table* table;
-};
+inline constexpr int kValues = designer_tone::kValues;
+using Table = designer_tone::Table;
+using RateTable = designer_tone::RateTable;
 
 // 44100 first: the table a stage starts from until it is prepared at a
 // rate of its own.

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/gensupport/GeneratedFile.h"
+
 namespace {
 
 constexpr double kPassWeight = 1.0;
@@ -316,15 +318,7 @@ bool designSet(const SetRule& rule, std::vector<float>& out, Measured& m, std::s
     return true;
 }
 
-std::string floatLiteral(float v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.9gf", static_cast<double>(v));
-    std::string s = buf;
-    // A literal without a point or exponent ("1f") is not a float literal.
-    if (s.find_first_of(".e") == std::string::npos)
-        s.insert(s.size() - 1, ".0");
-    return s;
-}
+using zorv::gen::floatLiteral;
 
 std::string arrayName(const SetRule& rule) {
     char buf[64];
@@ -403,28 +397,5 @@ int main(int argc, char** argv) {
     }
     add("};\n");
 
-    namespace fs = std::filesystem;
-    const fs::path target = fs::path(argv[1]) / kOutput;
-    const fs::path temp = target.string() + ".tmp";
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "zorv_antialias_fir: cannot write %s\n", temp.string().c_str());
-        return 1;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "zorv_antialias_fir: cannot write %s\n", temp.string().c_str());
-        fs::remove(temp, ec);
-        return 1;
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::fprintf(stderr, "zorv_antialias_fir: cannot rename to %s: %s\n", target.string().c_str(),
-                     ec.message().c_str());
-        fs::remove(temp, ec);
-        return 1;
-    }
-    return 0;
+    return zorv::gen::writeGeneratedFile("zorv_antialias_fir", argv[1], kOutput, text) ? 0 : 1;
 }

@@ -23,7 +23,15 @@
 namespace {
 
 // The family's stages; each new stage adds its id here.
-const char* const kStageIds[] = {"zorv.preamp", "zorv.tonestack"};
+const char* const kStageIds[] = {"zorv.preamp",
+                                 "zorv.tonestack",
+                                 "zorv.poweramp",
+                                 "zorv.crunchpoweramp",
+                                 "zorv.glassypoweramp",
+                                 "zorv.metalpoweramp",
+                                 "zorv.transformer",
+                                 "zorv.cab",
+                                 "zorv.CabAMCombine"};
 
 class DesignerStress : public testing::TestWithParam<const char*> {};
 
