@@ -377,3 +377,27 @@ TEST_F(Manager, SteadyBlocksAllocateNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManagerWithTheProgramsEffects, BuildsAndPlaysWithTheRealFixedBlocksAndEqualiser) {
+    TempDocumentsFolder documents;
+    LogCapture log;
+    AudioProcessorManagerImpl manager(44100.0f);
+    EXPECT_NE(manager.getVeskSigPathImpl().getSoundFlow().getEq(), nullptr);
+    ASSERT_TRUE(manager.getVeskSigPath()->placeFx({0, 0}, "Dummy", "", "", false));
+    const std::vector<float> x = zorv::test::sine(220.0, 44100.0, 4096, 0.5);
+    HostBlock host(2, 512);
+    for (int block = 0; block < 8; ++block) {
+        for (FloatBuffer& channel : host.in)
+            for (int i = 0; i < 512; ++i)
+                channel[i] = x[static_cast<size_t>(block * 512 + i)];
+        AudioBuffers b = host.buffers();
+        ASSERT_TRUE(manager.process(b));
+        for (const FloatBuffer& out : host.out)
+            for (int i = 0; i < out.size(); ++i)
+                ASSERT_TRUE(std::isfinite(out[i]) && std::fabs(out[i]) < 4.0f) << block << ":" << i;
+    }
+}
+
+}  // namespace
