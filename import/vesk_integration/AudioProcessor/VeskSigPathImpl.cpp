@@ -363,43 +363,37 @@ bool VeskSigPathImpl::setFxMidiControl(SPIndex position, int32_t parameter, int3
     return true;
 }
 
-bool VeskSigPathImpl::activateFx(SPIndex position) {
+CFx* VeskSigPathImpl::findFxOrSay(SPIndex position, const char* complaint) const {
     CFx* fx = findFx(position);
-    if (!fx) {
-        qzLog(__FILE__, __LINE__, "Not able to activate fx");
-        return false;
-    }
-    fx->activateAndNotify(0);
-    return true;
+    if (!fx)
+        qzLog(__FILE__, __LINE__, "%s", complaint);
+    return fx;
+}
+
+bool VeskSigPathImpl::activateFx(SPIndex position) {
+    CFx* fx = findFxOrSay(position, "Not able to activate fx");
+    if (fx)
+        fx->activateAndNotify(0);
+    return fx != nullptr;
 }
 
 bool VeskSigPathImpl::deactivateFx(SPIndex position) {
-    CFx* fx = findFx(position);
-    if (!fx) {
-        qzLog(__FILE__, __LINE__, "Not able to activate fx");
-        return false;
-    }
-    fx->deactivate();
-    return true;
+    CFx* fx = findFxOrSay(position, "Not able to activate fx");
+    if (fx)
+        fx->deactivate();
+    return fx != nullptr;
 }
 
 bool VeskSigPathImpl::isFxActive(SPIndex position) {
-    CFx* fx = findFx(position);
-    if (!fx) {
-        qzLog(__FILE__, __LINE__, "Not able to check if fx is active");
-        return false;
-    }
-    return fx->isActive();
+    const CFx* fx = findFxOrSay(position, "Not able to check if fx is active");
+    return fx && fx->isActive();
 }
 
 bool VeskSigPathImpl::selectFx(SPIndex position) {
-    CFx* fx = findFx(position);
-    if (!fx) {
-        qzLog(__FILE__, __LINE__, "Not able to found selected fx");
-        return false;
-    }
-    soundFlow_->setCurrentProcessor(fx, 1);
-    return true;
+    CFx* fx = findFxOrSay(position, "Not able to found selected fx");
+    if (fx)
+        soundFlow_->setCurrentProcessor(fx, 1);
+    return fx != nullptr;
 }
 
 void VeskSigPathImpl::setFxParameter(SPIndex position, int32_t index, float value) {

@@ -94,6 +94,8 @@ public:
     CFx* findFx(SPIndex position) const;
 
 private:
+    // findFx, logging the complaint when nothing is there.
+    CFx* findFxOrSay(SPIndex position, const char* complaint) const;
     Json::Value nodeJson(qz::audioprocessor::AudioProcessor* node, int32_t row) const;
     // "descriptor", "index", "active" and "selected" of a node.
     Json::Value nodeHead(const qz::audioprocessor::AudioProcessor& node, int32_t row,
