@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dsp/framework/CompressorRules.h"
+
 // The per-band compressor of the multiband compressors: a peak follower
 // (instant decay first, then attack toward |x| when the signal is above it),
-// a gain computed in the linear domain, and make-up gain. The make-up and the
+// a gain computed in the linear domain, and make-up gain, on the shared
+// compressor rules (CompressorRules.h). The make-up and the
 // threshold in dB glide 1 % per sample; the decision to compress uses the
 // setter's linear threshold at once, while the gain uses the glided one,
 // so a threshold move switches at the next sample and eases the gain in.
@@ -69,4 +72,5 @@ private:
     float smoothedThresholdDb_ = 0.0f;
     float totalGain_ = 0.0f;
     float sampleRate_ = 44100.0f;
+    GlidedThresholdLevel thresholdLevel_;
 };
