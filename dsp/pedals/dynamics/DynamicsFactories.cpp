@@ -1,6 +1,12 @@
 #include "dsp/pedals/dynamics/DynamicsFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/dynamics/FxBlueComp.h"
+#include "dsp/pedals/dynamics/FxBlueCompVesk.h"
+#include "dsp/pedals/dynamics/FxComp.h"
+#include "dsp/pedals/dynamics/FxRedComp.h"
+#include "dsp/pedals/dynamics/fxCompressor.h"
+#include "dsp/pedals/dynamics/fxKeeleyComp.h"
 #include "dsp/pedals/dynamics/FxBassEQ.h"
 #include "dsp/pedals/dynamics/FxEQ10.h"
 #include "dsp/pedals/dynamics/FxEQ4.h"
@@ -29,6 +35,13 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<FxPostEQ>("PostEQ");
     registry.add<fxGraphicalEQ7>("GraphicalEQ7");
     registry.add<fxPQ4Tellan>("PQ4Tellan");
+    // Compressors.
+    registry.add<fxCompressor>("Compressor");
+    registry.add<FxRedComp>("VESK.RedComp");
+    registry.add<FxComp>("VESK.Compressor");
+    registry.add<FxBlueComp>("BlueComp");
+    registry.add<FxBlueCompVesk>("VESK.BlueComp");
+    registry.add<fxKeeleyComp>("VESK.KeeleyComp");
 }
 
 }  // namespace DSPLib
