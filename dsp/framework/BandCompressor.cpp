@@ -16,7 +16,6 @@ float knob(float x) noexcept {
 
 BandCompressor::BandCompressor() {
     setThresholdDb(0.0f);
-    smoothedThresholdDb_ = 0.0f;
     setAttack(0.0f);
     setRelease(0.0f);
 }
@@ -60,32 +59,17 @@ void BandCompressor::process(const float* in, float* out, int n) noexcept {
         return;
     // The exponent of the gain law, once per call: a ratio change lands at the next block.
     const float ratio = ratio_ > 0.0f ? ratio_ : 1.0f;
-    const float e = linearGainExponent(ratio);
-    const float thresholdLin = thresholdLin_;
-    const float thresholdDb = thresholdDb_;
-    const float makeupTarget = makeupTarget_;
-    const float attack = attackCoef_;
-    const float release = releaseCoef_;
-    float envelope = envelope_;
-    float makeup = makeup_;
-    float smoothedDb = smoothedThresholdDb_;
-    float gain = gain_;
+    const LinearLaw law{thresholdLin_, thresholdDb_, makeupTarget_, linearGainExponent(ratio), attackCoef_,
+                        releaseCoef_};
+    LinearDetector detector = detector_;
     float total = totalGain_;
-    GlidedThresholdLevel thresholdLevel = thresholdLevel_;
     for (int i = 0; i < n; ++i) {
         const float x = in[i];
-        makeup = glideStep(makeup, makeupTarget);
-        smoothedDb = glideStep(smoothedDb, thresholdDb);
-        envelope = followPeak(envelope, x, attack, release);
-        gain = linearGain(envelope, thresholdLin, smoothedDb, e, thresholdLevel);
-        total = makeup * gain;
+        const float gain = detector.step(x, law);
+        total = detector.smoothedMakeup * gain;
         out[i] = total * x;
     }
-    thresholdLevel_ = thresholdLevel;
-    envelope_ = envelope;
-    makeup_ = makeup;
-    smoothedThresholdDb_ = smoothedDb;
-    gain_ = gain;
+    detector_ = detector;
     totalGain_ = total;
 }
 

@@ -52,7 +52,7 @@ public:
     float attackCoef() const noexcept { return attackCoef_; }
     float releaseTime() const noexcept { return releaseTime_; }
     float releaseCoef() const noexcept { return releaseCoef_; }
-    float envelope() const noexcept { return envelope_; }
+    float envelope() const noexcept { return detector_.envelope; }
 
 private:
     void setThresholdDb(float db) noexcept;
@@ -66,11 +66,7 @@ private:
     float releaseCoef_ = 0.0f;
     float ratio_ = 1.0f;
     float makeupTarget_ = 0.0f;
-    float envelope_ = 0.0f;
-    float gain_ = 1.0f;
-    float makeup_ = 0.0f;             // smoothed
-    float smoothedThresholdDb_ = 0.0f;
+    LinearDetector detector_;  // envelope, gain, smoothed make-up and threshold
     float totalGain_ = 0.0f;
     float sampleRate_ = 44100.0f;
-    GlidedThresholdLevel thresholdLevel_;
 };

@@ -140,3 +140,34 @@ inline float linearGain(float envelope, float thresholdLin, float smoothedThresh
         return 1.0f;
     return std::pow(d / thresholdLevel(smoothedThresholdDb), exponent);
 }
+
+// What a compressor on the linear law reads once per block.
+struct LinearLaw {
+    float thresholdLin;
+    float thresholdDb;  // target of the threshold's glide
+    float makeupLevel;  // target of the make-up's glide
+    float exponent;     // linearGainExponent of the ratio
+    float attackCoef;
+    float releaseCoef;
+};
+
+// The running state of a compressor on the linear law, with a glided make-up.
+// An owner copies it into a local for a block's loop and back at the end.
+struct LinearDetector {
+    float envelope = 0.0f;
+    float gain = 1.0f;
+    float smoothedMakeup = 0.0f;       // from 0: a new compressor fades in
+    float smoothedThresholdDb = 0.0f;  // from 0 dB
+    GlidedThresholdLevel thresholdLevel;
+
+    // One sample: the make-up's and the threshold's glides, the peak follower
+    // on x, then the law. Returns the sample's gain; the owner applies it and
+    // smoothedMakeup in its own order.
+    float step(float x, const LinearLaw& law) noexcept {
+        smoothedMakeup = glideStep(smoothedMakeup, law.makeupLevel);
+        smoothedThresholdDb = glideStep(smoothedThresholdDb, law.thresholdDb);
+        envelope = followPeak(envelope, x, law.attackCoef, law.releaseCoef);
+        gain = linearGain(envelope, law.thresholdLin, smoothedThresholdDb, law.exponent, thresholdLevel);
+        return gain;
+    }
+};

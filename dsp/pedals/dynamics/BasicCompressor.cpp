@@ -31,33 +31,14 @@ void BasicCompressor::apply(int32_t index, float value) noexcept {
     ratio_.store(static_cast<float>(std::pow(10.0, voicing_.ratioScale * exponent)), std::memory_order_relaxed);
 }
 
-void BasicCompressor::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
-}
-
-void BasicCompressor::processChain(const float* in, float* out, int32_t n) noexcept {
-    const float e = linearGainExponent(ratio_.load(std::memory_order_relaxed));
-    const float thresholdLin = thresholdLin_.load(std::memory_order_relaxed);
-    const float thresholdDb = thresholdDb_.load(std::memory_order_relaxed);
-    const float makeupLevel = makeupLevel_.load(std::memory_order_relaxed);
-    const float attack = attackCoef();
-    const float release = releaseCoef();
-    float envelope = envelope_;
-    float gain = gain_;
-    float makeup = smoothedMakeup_;
-    float smoothedDb = smoothedThresholdDb_;
-    GlidedThresholdLevel thresholdLevel = thresholdLevel_;
+void BasicCompressor::processChain(float* in, float* out, int32_t n) noexcept {
+    const LinearLaw law{thresholdLin_.load(std::memory_order_relaxed), thresholdDb_.load(std::memory_order_relaxed),
+                        makeupLevel_.load(std::memory_order_relaxed),
+                        linearGainExponent(ratio_.load(std::memory_order_relaxed)), attackCoef(), releaseCoef()};
+    LinearDetector detector = detector_;
     for (int32_t i = 0; i < n; ++i) {
         const float x = in[i];
-        makeup = glideStep(makeup, makeupLevel);
-        smoothedDb = glideStep(smoothedDb, thresholdDb);
-        envelope = followPeak(envelope, x, attack, release);
-        gain = linearGain(envelope, thresholdLin, smoothedDb, e, thresholdLevel);
-        out[i] = gain * x * makeup;
+        out[i] = detector.step(x, law) * x * detector.smoothedMakeup;
     }
-    envelope_ = envelope;
-    gain_ = gain;
-    smoothedMakeup_ = makeup;
-    smoothedThresholdDb_ = smoothedDb;
-    thresholdLevel_ = thresholdLevel;
+    detector_ = detector;
 }

@@ -41,23 +41,20 @@ public:
     static constexpr int32_t kAmount = 1;
 
     void prepare() override;
-    void processChannels(float** inputs, float** outputs, int32_t frames) override;
 
     // Read-only views for measurement and tests.
     float thresholdLinear() const noexcept { return thresholdLin_.load(std::memory_order_relaxed); }
     float thresholdDb() const noexcept { return thresholdDb_.load(std::memory_order_relaxed); }
     float ratio() const noexcept { return ratio_.load(std::memory_order_relaxed); }
     float makeupLevel() const noexcept { return makeupLevel_.load(std::memory_order_relaxed); }
-    float envelope() const noexcept { return envelope_; }
-    float smoothedMakeup() const noexcept { return smoothedMakeup_; }
-    float smoothedThresholdDb() const noexcept { return smoothedThresholdDb_; }
+    const LinearDetector& detector() const noexcept { return detector_; }
 
 protected:
     explicit BasicCompressor(const BasicCompressorVoicing& voicing);
 
 private:
     void apply(int32_t index, float value) noexcept override;
-    void processChain(const float* in, float* out, int32_t n) noexcept;
+    void processChain(float* in, float* out, int32_t n) noexcept override;
 
     const BasicCompressorVoicing& voicing_;
     // Written by the parameter path, read once per block.
@@ -65,10 +62,6 @@ private:
     std::atomic<float> thresholdDb_{0.0f};
     std::atomic<float> ratio_{1.0f};
     std::atomic<float> makeupLevel_{0.0f};
-    // Detector state, audio thread only.
-    float envelope_ = 0.0f;
-    float gain_ = 1.0f;
-    float smoothedMakeup_ = 0.0f;
-    float smoothedThresholdDb_ = 0.0f;
-    GlidedThresholdLevel thresholdLevel_;
+    // Audio thread only.
+    LinearDetector detector_;
 };

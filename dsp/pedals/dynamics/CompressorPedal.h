@@ -10,8 +10,9 @@
 
 // The frame of the mono compressor pedals (CompressorRules.h): N stored
 // parameters, the index rule, an empty refresh (a compressor's envelope and
-// glides run on through every switch and rate change), and the attack and
-// release it hands its detector once per block.
+// glides run on through every switch and rate change), the attack and
+// release it hands its detector once per block, and the mono driver that
+// runs the class's chain on channel 0.
 //
 // A set stores the value as given, then applies it; apply(index, value)
 // updates only what that index drives, limiting the value at use. An index
@@ -35,6 +36,10 @@ public:
 
     void refresh() override {}
 
+    void processChannels(float** inputs, float** outputs, int32_t frames) override {
+        runProcessMono(inputs, outputs, frames, [this](float* in, float* out, int32_t n) { processChain(in, out, n); });
+    }
+
     // The times and their coefficients for the shared rate.
     float attackTime() const noexcept { return attackTime_.load(std::memory_order_relaxed); }
     float attackCoef() const noexcept { return attackCoef_.load(std::memory_order_relaxed); }
@@ -48,6 +53,9 @@ protected:
     }
 
     virtual void apply(int32_t index, float value) noexcept = 0;
+    // The chain of one piece of at most kMaxFxFrames: reads in (the fade-in
+    // has already scaled it), writes out.
+    virtual void processChain(float* in, float* out, int32_t n) noexcept = 0;
 
     // Applies the stored values of `order` again, in that order.
     template <std::size_t K>

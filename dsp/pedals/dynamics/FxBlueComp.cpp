@@ -52,11 +52,7 @@ void FxBlueComp::apply(int32_t index, float value) noexcept {
     }
 }
 
-void FxBlueComp::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
-}
-
-void FxBlueComp::processChain(const float* in, float* out, int32_t n) noexcept {
+void FxBlueComp::processChain(float* in, float* out, int32_t n) noexcept {
     const float thresholdLin = thresholdLin_.load(std::memory_order_relaxed);
     const float makeup = makeupLevel_.load(std::memory_order_relaxed);
     const float attack = attackCoef();

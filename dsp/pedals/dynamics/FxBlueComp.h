@@ -47,7 +47,6 @@ public:
     FxBlueComp();
 
     void prepare() override;
-    void processChannels(float** inputs, float** outputs, int32_t frames) override;
 
     // Read-only views for measurement and tests.
     float thresholdLinear() const noexcept { return thresholdLin_.load(std::memory_order_relaxed); }
@@ -63,7 +62,7 @@ public:
 
 private:
     void apply(int32_t index, float value) noexcept override;
-    void processChain(const float* in, float* out, int32_t n) noexcept;
+    void processChain(float* in, float* out, int32_t n) noexcept override;
 
     std::atomic<float> thresholdLin_{1.0f};
     std::atomic<float> makeupLevel_{1.0f};

@@ -29,11 +29,7 @@ void FxBlueCompVesk::apply(int32_t index, float value) noexcept {
     }
 }
 
-void FxBlueCompVesk::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
-}
-
-void FxBlueCompVesk::processChain(const float* in, float* out, int32_t n) noexcept {
+void FxBlueCompVesk::processChain(float* in, float* out, int32_t n) noexcept {
     const float thresholdDb = thresholdDb_.load(std::memory_order_relaxed);
     const float outputGain = outputGain_.load(std::memory_order_relaxed);
     const float attack = attackCoef();

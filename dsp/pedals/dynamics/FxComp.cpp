@@ -40,11 +40,7 @@ void FxComp::apply(int32_t index, float value) noexcept {
     }
 }
 
-void FxComp::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcessMono(inputs, outputs, frames, [this](const float* in, float* out, int32_t n) { processChain(in, out, n); });
-}
-
-void FxComp::processChain(const float* in, float* out, int32_t n) noexcept {
+void FxComp::processChain(float* in, float* out, int32_t n) noexcept {
     const float thresholdDb = thresholdDb_.load(std::memory_order_relaxed);
     const float attack = attackCoef();
     const float release = releaseCoef();

@@ -41,7 +41,6 @@ public:
     FxComp();
 
     void prepare() override;
-    void processChannels(float** inputs, float** outputs, int32_t frames) override;
 
     // Read-only views for measurement and tests.
     float thresholdDb() const noexcept { return thresholdDb_.load(std::memory_order_relaxed); }
@@ -52,7 +51,7 @@ public:
 
 private:
     void apply(int32_t index, float value) noexcept override;
-    void processChain(const float* in, float* out, int32_t n) noexcept;
+    void processChain(float* in, float* out, int32_t n) noexcept override;
 
     std::atomic<float> thresholdDb_{0.0f};
     std::atomic<float> outputGain_{1.0f};

@@ -37,10 +37,6 @@ void fxKeeleyComp::apply(int32_t index, float value) noexcept {
     }
 }
 
-void fxKeeleyComp::processChannels(float** inputs, float** outputs, int32_t frames) {
-    runProcessMono(inputs, outputs, frames, [this](float* in, float* out, int32_t n) { processChain(in, out, n); });
-}
-
 void fxKeeleyComp::processChain(float* in, float* out, int32_t n) noexcept {
     const float thresholdDb = thresholdDb_.load(std::memory_order_relaxed);
     const float outputGain = outputGain_.load(std::memory_order_relaxed);

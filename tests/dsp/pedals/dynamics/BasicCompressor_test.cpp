@@ -47,9 +47,9 @@ TEST_F(BasicCompressors, Defaults) {
         EXPECT_FLOAT_EQ(r.fx->attackCoef(), r.attackCoef);
         EXPECT_FLOAT_EQ(r.fx->releaseCoef(), 9.64878418e-05f);
         EXPECT_EQ(r.fx->releaseTime(), 0.235f);
-        EXPECT_EQ(r.fx->envelope(), 0.0f);
-        EXPECT_EQ(r.fx->smoothedMakeup(), 0.0f);
-        EXPECT_EQ(r.fx->smoothedThresholdDb(), 0.0f);
+        EXPECT_EQ(r.fx->detector().envelope, 0.0f);
+        EXPECT_EQ(r.fx->detector().smoothedMakeup, 0.0f);
+        EXPECT_EQ(r.fx->detector().smoothedThresholdDb, 0.0f);
     }
     EXPECT_EQ(compressor.attackTime(), 0.0001f);
     EXPECT_EQ(red.attackTime(), 0.005f);
@@ -128,8 +128,8 @@ TEST_F(BasicCompressors, RateChangeKeepsTheDetector) {
     fxCompressor fx;
     enable(fx);
     renderMono(fx, pluck(110.0, 44100.0, 3000, 0.8));
-    const float envelope = fx.envelope(), makeup = fx.smoothedMakeup(), threshold = fx.smoothedThresholdDb();
-    ASSERT_GT(envelope, 0.0f);
+    const LinearDetector before = fx.detector();
+    ASSERT_GT(before.envelope, 0.0f);
     fx.setParameter(BasicCompressor::kAmount, 0.25f);
     const float thresholdLin = fx.thresholdLinear(), ratio = fx.ratio();
     SampleRateScope rate(48000.0f);
@@ -139,9 +139,9 @@ TEST_F(BasicCompressors, RateChangeKeepsTheDetector) {
     EXPECT_FLOAT_EQ(fx.releaseCoef(), 8.86485504e-05f);
     EXPECT_EQ(fx.thresholdLinear(), thresholdLin);
     EXPECT_EQ(fx.ratio(), ratio);
-    EXPECT_EQ(fx.envelope(), envelope);
-    EXPECT_EQ(fx.smoothedMakeup(), makeup);
-    EXPECT_EQ(fx.smoothedThresholdDb(), threshold);
+    EXPECT_EQ(fx.detector().envelope, before.envelope);
+    EXPECT_EQ(fx.detector().smoothedMakeup, before.smoothedMakeup);
+    EXPECT_EQ(fx.detector().smoothedThresholdDb, before.smoothedThresholdDb);
 }
 
 }  // namespace
