@@ -2,27 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <new>
-#include <stdexcept>
 
+#include "dsp/designer/ResponseBytes.h"
+#include "dsp/designer/ResponseControls.h"
 #include "dsp/framework/FxLimits.h"
-#include "dsp/framework/PotTaper.h"
 #include "dsp/framework/StringFormat.h"
 
 namespace {
 
-// The cuts follow the default potentiometer law: the low cut from 20 to
-// 700 Hz, the high cut from 3 to 14 kHz, both with a Q of 1.
-constexpr int32_t kCutTaper = 0;
-constexpr float kLowCutFloorHz = 20.0f;
-constexpr float kLowCutSpanHz = 680.0f;
-constexpr float kHighCutFloorHz = 3000.0f;
-constexpr float kHighCutSpanHz = 11000.0f;
-constexpr float kCutQ = 1.0f;
-// The output level: −24 dB to +6 dB, −12 dB by default.
-constexpr float kLevelSpanDb = 30.0f;
-constexpr float kLevelFloorDb = -24.0f;
+using namespace response_controls;
+
 // The delay: up to 20 ms, gliding 1 % of the way per sample and snapping to
 // the target once within 1e-4 samples.
 constexpr float kLongestDelayMs = 20.0f;
@@ -40,14 +29,7 @@ constexpr Default kDefaults[] = {{0, 1.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}, {4,
 // The parameters that depend on the rate.
 constexpr int32_t kRateParameters[] = {zorvIRLoader::kLowCut, zorvIRLoader::kHighCut, zorvIRLoader::kDelay};
 
-float lowCutHz(float v) noexcept { return kLowCutFloorHz + kLowCutSpanHz * PotTaper::law(kCutTaper, v); }
-float highCutHz(float v) noexcept { return kHighCutFloorHz + kHighCutSpanHz * PotTaper::law(kCutTaper, v); }
-float levelDb(float v) noexcept { return kLevelSpanDb * knobAtUse(v) + kLevelFloorDb; }
 float delayMs(float v) noexcept { return kLongestDelayMs * knobAtUse(v); }
-// The low cut is off only at exactly 0 and the high cut only at exactly 1
-// (NaN reads as 0): presets store those ends.
-bool lowCutOn(float v) noexcept { return codeAtUse(v) != 0.0f; }
-bool highCutOn(float v) noexcept { return codeAtUse(v) != 1.0f; }
 
 }  // namespace
 
@@ -105,7 +87,7 @@ void zorvIRLoader::apply(int32_t index, float v) {
                 c.highCut.setLowPass(0.0f, b.highCutHz, kCutQ);
             break;
         case kLevel:
-            b.level = static_cast<float>(std::pow(10.0, static_cast<double>(levelDb(v)) / 20.0));
+            b.level = level(v);
             break;
         case kDelay:
             // At most 20 ms: 3840 samples at 192 kHz, far inside the line
@@ -169,41 +151,23 @@ int32_t zorvIRLoader::getIRLength(int32_t kind) {
     if (kind != kResponseKind)
         return 0;
     std::lock_guard<std::mutex> lock(storeLock_);
-    return static_cast<int32_t>(store_.size() * sizeof(float));
+    return responseByteCount(store_);
 }
 
 bool zorvIRLoader::copyIR(int32_t kind, uint8_t* destination, int32_t size) {
-    if (kind != kResponseKind || !destination)
+    if (kind != kResponseKind)
         return false;
     std::lock_guard<std::mutex> lock(storeLock_);
-    const std::size_t bytes = store_.size() * sizeof(float);
-    // Never past the caller's size: a short destination gets nothing.
-    if (size < 0 || static_cast<std::size_t>(size) < bytes)
-        return false;
-    std::memcpy(destination, store_.data(), bytes);
-    return true;
+    return writeResponseBytes(store_, destination, size);
 }
 
 bool zorvIRLoader::setIR(int32_t kind, const uint8_t* source, int32_t size) {
-    // A set must hold at least one whole sample; a partial last one is dropped.
-    if (kind != kResponseKind || !source || size < static_cast<int32_t>(sizeof(float)))
+    std::vector<float> store;
+    if (kind != kResponseKind || !readResponseBytes(source, size, store))
         return false;
-    const std::size_t taps = static_cast<std::size_t>(size) / sizeof(float);
-    try {
-        std::vector<float> store(taps);
-        std::memcpy(store.data(), source, taps * sizeof(float));
-        // A sample that is not a number would make every later output non-finite.
-        for (float& s : store)
-            if (!std::isfinite(s))
-                s = 0.0f;
-        std::lock_guard<std::mutex> lock(storeLock_);
-        store_.swap(store);
-        rebuild();
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
+    std::lock_guard<std::mutex> lock(storeLock_);
+    store_.swap(store);
+    rebuild();
     return true;
 }
 
@@ -261,9 +225,5 @@ void zorvIRLoader::processChannel(Channel& c, IrBuffer& response, const float* i
     if (b.highCutOn)
         c.highCut.process(out, out, n);
     // 4. The blend with the dry input, at the output level.
-    const float m = b.wet;
-    const float dry = 1.0f - m;
-    const float level = b.level;
-    for (int32_t i = 0; i < n; ++i)
-        out[i] = (dry * in[i] + m * out[i]) * level;
+    blendWithDry(in, out, n, b.wet, b.level);
 }

@@ -331,7 +331,7 @@ TEST(IRLoader, DryOnlyIsTheInputAtTheLevel) {
     zorv::test::enable(stage);
     const std::vector<float> x = zorv::test::noise(3000, 8, 0.5);
     const zorv::test::StereoSignal y = renderStereo(stage, x, x, 64);
-    const float level = static_cast<float>(std::pow(10.0, static_cast<double>(30.0f * 0.6f - 24.0f) / 20.0));
+    const float level = static_cast<float>(std::pow(10.0, (30.0 * static_cast<double>(0.6f) - 24.0) / 20.0));
     for (size_t i = 0; i < x.size(); ++i) {
         ASSERT_EQ(y.left[i], x[i] * level) << i;
         ASSERT_EQ(y.right[i], x[i] * level) << i;
