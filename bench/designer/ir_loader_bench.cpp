@@ -73,5 +73,5 @@ void BM_IRLoader(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IRLoader)->Name("designer/irloader")->ArgNames({"block", "taps"})->Args({64, 2048})->Args({512, 2048});
+BENCHMARK(BM_IRLoader)->Name("designer/irloader")->ArgNames({"block", "taps"})->Args({64, 256})->Args({64, 2048})->Args({512, 2048});
 BENCHMARK_MAIN();
