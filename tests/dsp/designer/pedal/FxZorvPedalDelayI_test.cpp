@@ -525,6 +525,21 @@ TEST(FxZorvPedalDelayI, StereoAndPingpongLines) {
     }
 }
 
+// Until their heads play, the tape modes pass the input through.
+TEST(FxZorvPedalDelayI, TapeModesPassTheInput) {
+    SampleRateScope rate(44100.0f);
+    for (float mode : {5.0f / 6.0f, 1.0f}) {
+        auto fx = makeDelay();
+        set(*fx, {{Fx::kMode, mode}, {Fx::kDepth, 1.0f}, {Fx::kRate, 1.0f}});
+        zorv::test::enable(*fx);
+        const std::vector<float> left = zorv::test::noise(3000, 1, 0.5), right = zorv::test::noise(3000, 2, 0.5);
+        EXPECT_EQ(zorv::test::renderMono(*fx, left, 100), left) << mode;
+        const auto out = zorv::test::renderStereo(*fx, left, right, 100);
+        EXPECT_EQ(out.left, left) << mode;
+        EXPECT_EQ(out.right, right) << mode;
+    }
+}
+
 // --- lifecycle ------------------------------------------------------------------------
 
 TEST(FxZorvPedalDelayI, RefreshClearsTheLinesAndNothingElse) {
