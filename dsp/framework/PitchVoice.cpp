@@ -65,20 +65,16 @@ void PitchVoice::applySetup(int32_t rate) {
     rate_ = rate;
 }
 
-void PitchVoice::setPitchOctaves(double octaves) {
-    int32_t cents = 0;
-    if (!toCents(octaves, 1200.0, cents) || (pitchSet_ && cents == cents_))
-        return;
-    cents_ = cents;
-    callLibrary(PitchCall::octaves, static_cast<double>(cents) / 1200.0);
-}
+void PitchVoice::setPitchOctaves(double octaves) { setPitch(PitchCall::octaves, octaves, 1200.0); }
 
-void PitchVoice::setPitchSemiTones(double semitones) {
+void PitchVoice::setPitchSemiTones(double semitones) { setPitch(PitchCall::semitones, semitones, 100.0); }
+
+void PitchVoice::setPitch(PitchCall kind, double value, double centsPerUnit) {
     int32_t cents = 0;
-    if (!toCents(semitones, 100.0, cents) || (pitchSet_ && cents == cents_))
+    if (!toCents(value, centsPerUnit, cents) || (pitchSet_ && cents == cents_))
         return;
     cents_ = cents;
-    callLibrary(PitchCall::semitones, static_cast<double>(cents) / 100.0);
+    callLibrary(kind, static_cast<double>(cents) / centsPerUnit);
 }
 
 void PitchVoice::callLibrary(PitchCall kind, double value) {

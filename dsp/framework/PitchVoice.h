@@ -89,6 +89,7 @@ private:
     enum class PitchCall { octaves, semitones };
 
     void applySetup(int32_t rate);
+    void setPitch(PitchCall kind, double value, double centsPerUnit);
     void callLibrary(PitchCall kind, double value);
     void restorePitch();
 

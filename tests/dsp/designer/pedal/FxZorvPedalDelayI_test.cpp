@@ -75,6 +75,14 @@ zorv::test::ProcessFn monoProcess(IFxCommon& fx) {
     };
 }
 
+// The outputs of a one- or two-channel render of `x` (both inputs x with two).
+std::vector<std::vector<float>> render(IFxCommon& fx, int channels, const std::vector<float>& x, int32_t block) {
+    if (channels == 1)
+        return {zorv::test::renderMono(fx, x, block)};
+    auto s = zorv::test::renderStereo(fx, x, x, block);
+    return {s.left, s.right};
+}
+
 bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Feeds noise to an effect in direct records of `channels`, `block` frames at
@@ -369,14 +377,7 @@ TEST(FxZorvPedalDelayI, ReverseDryTermIsTheShiftedInputThroughTheOutputLowPass) 
         set(*fx, {{Fx::kMode, kReverse}, {Fx::kLevel, 0.0f}, {Fx::kPitch, 1.0f}});
         start(*fx);
         const std::vector<float> x = zorv::test::sine(1000.0, kRate, frames, 0.5);
-        std::vector<std::vector<float>> outs;
-        if (channels == 1) {
-            outs.push_back(zorv::test::renderMono(*fx, x, 256));
-        } else {
-            auto s = zorv::test::renderStereo(*fx, x, x, 256);
-            outs = {s.left, s.right};
-        }
-        for (const auto& out : outs)
+        for (const auto& out : render(*fx, channels, x, 256))
             EXPECT_NEAR(zorv::test::peakFrequency(out.data() + from, window, 980.0, 1080.0, 0.5, kRate), 1029.3, 3.0)
                 << channels;
 
@@ -387,14 +388,7 @@ TEST(FxZorvPedalDelayI, ReverseDryTermIsTheShiftedInputThroughTheOutputLowPass) 
         const std::vector<float> treble = zorv::test::sine(8000.0, kRate, frames, 0.5);
         const FiltOnePole& damp = flat->damping(0);
         const double expected = zorv::test::toDb(0.5 * zorv::test::biquadMagnitude(damp.b0, 0, 0, damp.a1, 0, 8000.0, kRate));
-        std::vector<std::vector<float>> flats;
-        if (channels == 1) {
-            flats.push_back(zorv::test::renderMono(*flat, treble, 256));
-        } else {
-            auto s = zorv::test::renderStereo(*flat, treble, treble, 256);
-            flats = {s.left, s.right};
-        }
-        for (const auto& out : flats)
+        for (const auto& out : render(*flat, channels, treble, 256))
             EXPECT_NEAR(zorv::test::toneLevelDb(out.data() + from, window, 8000.0, kRate), expected, 0.5) << channels;
     }
 }
