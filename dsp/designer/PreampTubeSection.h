@@ -79,6 +79,12 @@ struct PreampTubeSection {
     // current offset, its gain terms and, for B, the low-cut range. Records
     // the type in force for the texts. The targets are not recomputed.
     void selectTube(int stage, int type) noexcept;
+    // A tube type chosen by a parameter: selects it (a type of −1 changes
+    // nothing), then recomputes the targets either way.
+    void setTubeType(int stage, int type) noexcept {
+        selectTube(stage, type);
+        recomputeTargets();
+    }
     // The tube-stage setting 1..6 (rows of S0..S3); the targets are not recomputed.
     void setTubeStage(int setting) noexcept;
     // Both low-cut DC blockers to a corner in Hz.
@@ -96,6 +102,11 @@ struct PreampTubeSection {
     // The type a stage plays, for the texts (any thread).
     int typeInForce(int stage) const noexcept {
         return typeInForce_[static_cast<std::size_t>(stage)].load(std::memory_order_relaxed);
+    }
+    // The type a stage's text names: that of its stored value, or the type in
+    // force when the value selects none (−1).
+    int typeForText(int stage, int typeOfValue) const noexcept {
+        return typeOfValue >= 0 ? typeOfValue : typeInForce(stage);
     }
 
     // A tube code by exact codes 0, 0.001, 0.002; −1 for any other value.

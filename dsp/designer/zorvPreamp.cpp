@@ -156,10 +156,10 @@ void zorvPreamp::apply(int32_t index, float v) {
             b.brightOn = codeAtUse(v) > kBrightThreshold;
             break;
         case kStage1Tube:
-            applyTubeType(0, v);
+            b.setTubeType(0, tubeTypeOf(v));
             break;
         case kStage2Tube:
-            applyTubeType(1, v);
+            b.setTubeType(1, tubeTypeOf(v));
             // The low cut follows the stage's range.
             applyLowCut(value(kLowCut));
             break;
@@ -187,12 +187,6 @@ void zorvPreamp::apply(int32_t index, float v) {
     }
 }
 
-void zorvPreamp::applyTubeType(int stage, float v) noexcept {
-    // A value that selects no type changes nothing, but the gains are recomputed.
-    blocks_.selectTube(stage, tubeTypeOf(v));
-    blocks_.recomputeTargets();
-}
-
 void zorvPreamp::applyLowCut(float v) noexcept {
     Blocks& b = blocks_;
     b.setLowCut(knobAtUse(v) * b.lowCutRange + kLowCutFloorHz);
@@ -206,8 +200,7 @@ void zorvPreamp::applyHighCut(float v) noexcept {
 }
 
 int zorvPreamp::tubeTypeForText(int stage) noexcept {
-    const int type = tubeTypeOf(value(stage == 0 ? kStage1Tube : kStage2Tube));
-    return type >= 0 ? type : blocks_.typeInForce(stage);
+    return blocks_.typeForText(stage, tubeTypeOf(value(stage == 0 ? kStage1Tube : kStage2Tube)));
 }
 
 std::wstring zorvPreamp::getParameterText(int32_t index) {

@@ -92,7 +92,6 @@ protected:
 
 private:
     void processChain(const float* in, float* out, int32_t n) noexcept;
-    void applyTubeType(int stage, float v) noexcept;
     void applyLowCut(float v) noexcept;
     void applyHighCut(float v) noexcept;
     // The tube type a stage's text names: that of its stored value, or the

@@ -29,7 +29,12 @@ const char* const kStageIds[] = {"zorv.preamp",
                                  "zorv.crunchpoweramp",
                                  "zorv.glassypoweramp",
                                  "zorv.metalpoweramp",
-                                 "zorv.transformer"};
+                                 "zorv.transformer",
+                                 "zorv.glassypreamp",
+                                 "zorv.crunchpreamp",
+                                 "zorv.metalpreamp",
+                                 "zorv.peaveyeq",
+                                 "zorv.eq"};
 
 class DesignerStress : public testing::TestWithParam<const char*> {};
 

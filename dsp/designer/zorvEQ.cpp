@@ -1,0 +1,107 @@
+#include "dsp/designer/zorvEQ.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/framework/FxLimits.h"
+#include "dsp/framework/StringFormat.h"
+
+namespace {
+
+// New bands: flat at 100 Hz, Q 0.7, off.
+constexpr float kNewGainDb = 0.0f;
+constexpr float kNewHz = 100.0f;
+constexpr float kNewQ = 0.7f;
+// Design limits. At 0 Hz a peak has α = 0 and a double pole at z = 1, and
+// below it an unstable pole: so no band is designed below 1 Hz. Q takes at
+// least 0.1.
+constexpr float kLowestHz = 1.0f;
+constexpr double kLowestQ = 0.1;
+// The mix is used within 0..2: 2 already gives twice the equalised signal
+// less the dry one, while a huge mix buries the signal in the rounding of
+// mix·x (and an infinite one gives NaN).
+constexpr float kMostMix = 2.0f;
+
+}  // namespace
+
+zorvEQ::zorvEQ() : DesignerStage(kParameterCount) {
+    blocks_.dry.reserve(kMaxFxFrames);
+    for (int32_t k = 1; k <= kBands; ++k) {
+        storeAndApply(gainIndex(k), kNewGainDb);
+        storeAndApply(frequencyIndex(k), kNewHz);
+        storeAndApply(qIndex(k), kNewQ);
+        storeAndApply(onIndex(k), 0.0f);
+    }
+    storeAndApply(kMix, 1.0f);
+    storeAndApply(kLevel, 0.5f);
+}
+
+void zorvEQ::prepare() {
+    // Every band again for the new rate, and the level.
+    applyAll();
+}
+
+float zorvEQ::mixAtUse(float v) noexcept { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, kMostMix); }
+
+double zorvEQ::levelDbOf(float v) noexcept { return 12.0 * static_cast<double>(knobAtUse(v)) - 6.0; }
+
+void zorvEQ::apply(int32_t index, float v) {
+    Blocks& b = blocks_;
+    if (index == kMix) {
+        b.mix = mixAtUse(v);
+    } else if (index == kLevel) {
+        b.outputGain = static_cast<float>(std::pow(10.0, levelDbOf(v) / 20.0));
+    } else if (index >= gainIndex(1) && index < kParameterCount) {
+        const int32_t band = (index - gainIndex(1)) / 4;  // 0-based
+        if (index == onIndex(band + 1))
+            // Copied; it touches no filter, and only exactly 1.0 is on.
+            b.bandOn[static_cast<std::size_t>(band)] = codeAtUse(v) == 1.0f;
+        else
+            designBand(band);
+    }
+}
+
+void zorvEQ::designBand(int32_t band) noexcept {
+    const int32_t k = band + 1;
+    const float gainDb = value(gainIndex(k));
+    const float hz = value(frequencyIndex(k));
+    const float q = value(qIndex(k));
+    // A gain or frequency that is not finite keeps the band's last design.
+    if (!std::isfinite(gainDb) || !std::isfinite(hz))
+        return;
+    const float designHz = std::max(hz, kLowestHz);
+    const float designQ = static_cast<float>(std::isnan(q) ? kLowestQ : std::max(kLowestQ, static_cast<double>(q)));
+    // The biquad also keeps its last design when this one comes out non-finite.
+    blocks_.bands[static_cast<std::size_t>(band)].setPeak(gainDb, designHz, designQ);
+}
+
+std::wstring zorvEQ::getParameterText(int32_t index) {
+    if (index == kMix)
+        return formatWString(L"%1.1f%%", static_cast<double>(100.0f * mixAtUse(value(kMix))));
+    if (index == kLevel)
+        return formatWString(L"%1.1fdB", levelDbOf(value(kLevel)));
+    return FxCommon::getParameterText(index);
+}
+
+void zorvEQ::processChannels(float** inputs, float** outputs, int32_t frames) {
+    runProcessMono(inputs, outputs, frames, [this](float* in, float* out, int32_t n) { processChain(in, out, n); });
+}
+
+void zorvEQ::processChain(float* in, float* out, int32_t n) noexcept {
+    Blocks& b = blocks_;
+    // 1. The dry copy, within its reserve.
+    float* dry = b.dry.resize(n);
+    std::memcpy(dry, in, sizeof(float) * static_cast<std::size_t>(n));
+    // 2. The bands that are on, in order, in place on the input.
+    for (std::size_t k = 0; k < b.bands.size(); ++k)
+        if (b.bandOn[k])
+            b.bands[k].process(in, in, n);
+    // 3. Mix and level: mix·x in single precision, the rest in double.
+    const double mix = b.mix;
+    const float mixF = b.mix;
+    const double dryShare = 1.0 - mix;
+    const double gain = b.outputGain;
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>((static_cast<double>(dry[i]) * dryShare + static_cast<double>(mixF * in[i])) * gain);
+}
