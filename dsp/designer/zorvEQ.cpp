@@ -23,6 +23,20 @@ constexpr double kLowestQ = 0.1;
 // mix·x (and an infinite one gives NaN).
 constexpr float kMostMix = 2.0f;
 
+// The bands that are on, run in series as one cascade: the same results as
+// running them in turn, with their feedback chains overlapping in time.
+using OnBands = std::array<FiltBiQuad*, zorvEQ::kBands>;
+template <std::size_t Count>
+void cascadeOf(const OnBands& on, float* x, int32_t n) noexcept {
+    std::array<FiltBiQuad*, Count> stages{};
+    std::copy_n(on.begin(), Count, stages.begin());
+    processBiquadCascade<Count>(stages, x, x, n);
+}
+using Cascade = void (*)(const OnBands&, float*, int32_t) noexcept;
+constexpr std::array<Cascade, zorvEQ::kBands + 1> kCascades{nullptr,          &cascadeOf<1>, &cascadeOf<2>,
+                                                            &cascadeOf<3>,    &cascadeOf<4>, &cascadeOf<5>,
+                                                            &cascadeOf<6>,    &cascadeOf<7>, &cascadeOf<8>};
+
 }  // namespace
 
 zorvEQ::zorvEQ() : DesignerStage(kParameterCount) {
@@ -94,9 +108,13 @@ void zorvEQ::processChain(float* in, float* out, int32_t n) noexcept {
     float* dry = b.dry.resize(n);
     std::memcpy(dry, in, sizeof(float) * static_cast<std::size_t>(n));
     // 2. The bands that are on, in order, in place on the input.
+    OnBands on{};
+    std::size_t count = 0;
     for (std::size_t k = 0; k < b.bands.size(); ++k)
         if (b.bandOn[k])
-            b.bands[k].process(in, in, n);
+            on[count++] = &b.bands[k];
+    if (count > 0)
+        kCascades[count](on, in, n);
     // 3. Mix and level: mix·x in single precision, the rest in double.
     const double mix = b.mix;
     const float mixF = b.mix;

@@ -117,6 +117,20 @@ TEST_F(ParametricEQ, TwoBandsAtOneFrequencyAddTheirGains) {
     EXPECT_NEAR(gainDbAt(eq, 1000.0), 12.0, 0.05);
 }
 
+TEST_F(ParametricEQ, TheBandsThatAreOnRunInBandOrder) {
+    zorvEQ eq;
+    setBand(eq, 2, 9.0f, 300.0f, 0.5f, 1.0f);
+    setBand(eq, 4, -12.0f, 800.0f, 4.0f, 0.0f);
+    setBand(eq, 5, -6.0f, 2500.0f, 1.5f, 1.0f);
+    setBand(eq, 8, 4.0f, 9000.0f, 0.8f, 1.0f);
+    FiltBiQuad first = peak(9.0f, 300.0f, 0.5f), second = peak(-6.0f, 2500.0f, 1.5f), third = peak(4.0f, 9000.0f, 0.8f);
+    const std::vector<float> in = zorv::test::noise(6000, 12, 0.5);
+    std::vector<float> expected = in;
+    for (FiltBiQuad* f : {&first, &second, &third})
+        f->process(expected.data(), expected.data(), static_cast<int>(expected.size()));
+    EXPECT_EQ(play(eq, in, 1000), expected);
+}
+
 TEST_F(ParametricEQ, MixBlendsTheDryAndTheEqualisedSignal) {
     // Level 0.75: +3 dB on top of whatever the mix makes.
     const double gain = std::pow(10.0, 3.0 / 20.0);
