@@ -56,22 +56,10 @@ std::vector<float> play(zorvEQ& eq, const std::vector<float>& in, int32_t block 
     return renderMono(eq, in, block);
 }
 
-// The measured gain in dB of a sine at f through the enabled stage.
+// The measured gain in dB of a sine at f through the stage, switched on.
 double gainDbAt(zorvEQ& eq, double f) {
     enable(eq);
-    std::vector<float> input(256), aux(256);
-    const double rate = LibCommon::sharedSampleRate();
-    const double gain = zorv::test::sineGain(
-        [&](const float* in, float* out, int n) {
-            std::copy_n(in, n, input.begin());
-            std::copy_n(in, n, aux.begin());
-            float* ins[] = {input.data()};
-            float* outs[] = {out};
-            float* auxs[] = {aux.data()};
-            eq.processBlock(FxBlock{1, n, ins, outs, auxs});
-        },
-        f, rate);
-    return zorv::test::toDb(gain);
+    return zorv::test::toDb(zorv::test::effectSineGain(eq, f, LibCommon::sharedSampleRate()));
 }
 
 TEST_F(ParametricEQ, ANewStageReturnsItsInputBitForBit) {

@@ -34,22 +34,10 @@ void set(IFxCommon& fx, int32_t index, float v) {
     renderMono(fx, std::vector<float>(16, 0.0f), 16);
 }
 
-// The measured gain in dB of a sine at f through the enabled stage.
+// The measured gain in dB of a sine at f through the stage, switched on.
 double gainDbAt(IFxCommon& fx, double f) {
     enable(fx);
-    std::vector<float> input(256), aux(256);
-    const double rate = LibCommon::sharedSampleRate();
-    const double gain = zorv::test::sineGain(
-        [&](const float* in, float* out, int n) {
-            std::copy_n(in, n, input.begin());
-            std::copy_n(in, n, aux.begin());
-            float* ins[] = {input.data()};
-            float* outs[] = {out};
-            float* auxs[] = {aux.data()};
-            fx.processBlock(FxBlock{1, n, ins, outs, auxs});
-        },
-        f, rate);
-    return zorv::test::toDb(gain);
+    return zorv::test::toDb(zorv::test::effectSineGain(fx, f, LibCommon::sharedSampleRate()));
 }
 
 TEST_F(PeaveyEQ, AllKnobsAtHalfLeaveTheSignalAlone) {
