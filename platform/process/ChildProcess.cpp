@@ -216,8 +216,8 @@ StartResult startChild(const ChildStart& start) {
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int error =
-        ::posix_spawn(&pid, start.executable.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+    const auto spawn = start.searchPath ? ::posix_spawnp : ::posix_spawn;
+    const int error = spawn(&pid, start.executable.c_str(), actions.get(), attributes.get(), argv.data(), environ);
     if (error != 0)
         return {0, error};
     return {pid, 0};

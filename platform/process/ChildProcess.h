@@ -20,6 +20,9 @@ struct ChildDescriptor {
 // whatever its close-on-exec flag in this process.
 struct ChildStart {
     std::string executable;              // a path (a relative one starts from workingFolder); argv[0]
+    // True: an executable without "/" is looked up on PATH (posix_spawnp),
+    // as a system program is.
+    bool searchPath = false;
     std::vector<std::string> arguments;  // argv[1] on
     std::string workingFolder;           // empty: this process's working folder
     std::vector<ChildDescriptor> descriptors;  // at most kMaxChildDescriptors
