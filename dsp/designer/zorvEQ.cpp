@@ -14,14 +14,25 @@ constexpr float kNewGainDb = 0.0f;
 constexpr float kNewHz = 100.0f;
 constexpr float kNewQ = 0.7f;
 // Design limits. At 0 Hz a peak has α = 0 and a double pole at z = 1, and
-// below it an unstable pole: so no band is designed below 1 Hz. Q takes at
-// least 0.1.
-constexpr float kLowestHz = 1.0f;
+// below it an unstable pole; and the single-precision coefficients of a peak
+// a little above 0 Hz already round a pole onto or outside the unit circle
+// (most designs at 1 Hz, some up to about 5e-5 of the rate). So no band is
+// designed below 2e-4 of the rate (8.8 Hz at 44.1 kHz, 9.6 Hz at 48 kHz),
+// where every gain and Q up to 100 still rounds to a stable filter. Q takes
+// at least 0.1.
+constexpr double kLowestShareOfRate = 2e-4;
 constexpr double kLowestQ = 0.1;
 // The mix is used within 0..2: 2 already gives twice the equalised signal
 // less the dry one, while a huge mix buries the signal in the rounding of
 // mix·x (and an infinite one gives NaN).
 constexpr float kMostMix = 2.0f;
+
+// True when both poles of the filter's rounded coefficients lie strictly
+// inside the unit circle (the stability triangle of z² + a1·z + a2).
+bool polesInside(const FiltBiQuad& f) noexcept {
+    const double a1 = f.a1, a2 = f.a2;
+    return a2 < 1.0 && 1.0 + a1 + a2 > 0.0 && 1.0 - a1 + a2 > 0.0;
+}
 
 // The bands that are on, run in series as one cascade: the same results as
 // running them in turn, with their feedback chains overlapping in time.
@@ -84,10 +95,15 @@ void zorvEQ::designBand(int32_t band) noexcept {
     // A gain or frequency that is not finite keeps the band's last design.
     if (!std::isfinite(gainDb) || !std::isfinite(hz))
         return;
-    const float designHz = std::max(hz, kLowestHz);
+    const float designHz = std::max(hz, static_cast<float>(kLowestShareOfRate * sharedSampleRate()));
     const float designQ = static_cast<float>(std::isnan(q) ? kLowestQ : std::max(kLowestQ, static_cast<double>(q)));
-    // The biquad also keeps its last design when this one comes out non-finite.
-    blocks_.bands[static_cast<std::size_t>(band)].setPeak(gainDb, designHz, designQ);
+    // A design that comes out non-finite (the biquad refuses it) or that
+    // rounds to an unstable filter (an extreme Q with a large boost) keeps the
+    // band's last design.
+    FiltBiQuad trial;
+    if (!trial.setPeak(gainDb, designHz, designQ) || !polesInside(trial))
+        return;
+    blocks_.bands[static_cast<std::size_t>(band)].setCoefficients(trial.b0, trial.b1, trial.b2, trial.a1, trial.a2);
 }
 
 std::wstring zorvEQ::getParameterText(int32_t index) {

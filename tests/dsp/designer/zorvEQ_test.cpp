@@ -201,19 +201,21 @@ TEST_F(ParametricEQ, IndicesOutsideTheMapChangeNothing) {
 
 // At 0 Hz a peak has α = 0 and a double pole at z = 1, so what the state held
 // from the previous design grows without bound; below 0 Hz the design is
-// unstable. The stage designs at 1 Hz at the lowest; the stored value stays.
-TEST_F(ParametricEQ, FrequenciesAtOrBelowZeroDesignAtOneHertz) {
-    for (const float hz : {0.0f, -100.0f, -1e30f}) {
+// unstable; and just above 0 Hz the rounded coefficients put a pole on or
+// outside the unit circle. The stage designs no centre below 2e-4 of the
+// rate; the stored value stays.
+TEST_F(ParametricEQ, CentresNearOrBelowZeroDesignAtTheLowestStableCentre) {
+    for (const float hz : {0.0f, 1.0f, 5.0f, -100.0f, -1e30f}) {
         zorvEQ eq;
         setBand(eq, 1, 12.0f, 1000.0f, 1.0f, 1.0f);
         // Leave state in the band, then move it.
         play(eq, zorv::test::noise(4096, 4, 0.5));
         set(eq, zorvEQ::frequencyIndex(1), hz);
-        expectSameBiquad(band(eq, 1), peak(12.0f, 1.0f, 1.0f), "1 Hz");
+        expectSameBiquad(band(eq, 1), peak(12.0f, 8.82f, 1.0f), "2e-4 of 44100 Hz");
         EXPECT_EQ(eq.getParameter(zorvEQ::frequencyIndex(1)), hz);
         // A 1 kHz tone, far above the band, passes as it is; what the old
-        // state set ringing at 1 Hz dies away instead of growing.
-        const std::vector<float> tone = zorv::test::sine(1000.0, 44100.0, 5 * 44100, 0.5);
+        // state set ringing low dies away instead of growing.
+        const std::vector<float> tone = zorv::test::sine(1000.0, 44100.0, 3 * 44100, 0.5);
         const std::vector<float> out = renderMono(eq, tone, 512);
         const auto ringing = [&](int second) {
             double most = 0.0;
@@ -221,9 +223,15 @@ TEST_F(ParametricEQ, FrequenciesAtOrBelowZeroDesignAtOneHertz) {
                 most = std::max(most, std::abs(static_cast<double>(out[i]) - tone[i]));
             return most;
         };
-        EXPECT_TRUE(std::isfinite(ringing(4))) << hz;
-        EXPECT_LT(ringing(4), ringing(1) / 20.0) << hz;
+        EXPECT_TRUE(std::isfinite(ringing(2))) << hz;
+        EXPECT_LT(ringing(2), ringing(0) / 100.0) << hz;
     }
+    // The lowest centre follows the rate.
+    zorvEQ eq;
+    setBand(eq, 1, 12.0f, 0.0f, 1.0f, 1.0f);
+    LibCommon::setSharedSampleRate(96000.0f);
+    eq.sampleRateChanged();
+    expectSameBiquad(band(eq, 1), peak(12.0f, 19.2f, 1.0f), "2e-4 of 96000 Hz");
 }
 
 // Unlimited, a mix of ±∞ gives NaN and one of 1e9 buries the signal in the
@@ -251,19 +259,22 @@ TEST_F(ParametricEQ, AGainOrFrequencyThatCannotBeDesignedKeepsTheLastDesign) {
         int32_t role;  // 0 gain, 1 frequency
         float v;
     };
-    const Case cases[] = {{0, kNaN}, {0, kInf}, {0, -kInf}, {0, 1e30f}, {1, kNaN}, {1, kInf}, {1, -kInf}};
-    const FiltBiQuad kept = peak(6.0f, 1000.0f, 1.0f);
+    // Role 2 is Q: a Q of 1e8 with a 24 dB boost rounds a pole onto the unit circle.
+    const Case cases[] = {{0, kNaN}, {0, kInf}, {0, -kInf}, {0, 1e30f}, {1, kNaN}, {1, kInf},
+                          {1, -kInf}, {2, kInf}, {2, 1e8f}};
+    const FiltBiQuad kept = peak(24.0f, 1000.0f, 1.0f);
     for (const Case& c : cases) {
         zorvEQ eq;
-        setBand(eq, 8, 6.0f, 1000.0f, 1.0f, 1.0f);
-        set(eq, c.role == 0 ? zorvEQ::gainIndex(8) : zorvEQ::frequencyIndex(8), c.v);
+        setBand(eq, 8, 24.0f, 1000.0f, 1.0f, 1.0f);
+        const int32_t index = c.role == 0 ? zorvEQ::gainIndex(8) : c.role == 1 ? zorvEQ::frequencyIndex(8) : zorvEQ::qIndex(8);
+        set(eq, index, c.v);
         expectSameBiquad(band(eq, 8), kept, "kept");
         const std::vector<float> out = play(eq, zorv::test::noise(2048, 3, 0.5));
         EXPECT_TRUE(std::isfinite(zorv::test::peak(out.data(), static_cast<int>(out.size())))) << c.role << " " << c.v;
     }
     // A frequency above Nyquist is held just below it by the biquad.
     zorvEQ eq;
-    setBand(eq, 8, 6.0f, 1e9f, 1.0f, 1.0f);
+    setBand(eq, 8, 24.0f, 1e9f, 1.0f, 1.0f);
     const std::vector<float> out = play(eq, zorv::test::noise(2048, 3, 0.5));
     EXPECT_TRUE(std::isfinite(zorv::test::peak(out.data(), static_cast<int>(out.size()))));
 }
