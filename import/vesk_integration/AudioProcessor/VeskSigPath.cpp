@@ -358,6 +358,11 @@ void VeskSigPath::forEachSlot(SlotVisitor visitor) const {
         return;
     bool stop = false;
     Group* top = root_.get();
+    // The top-level lock for the whole walk and a path's while inside it, in
+    // the audio thread's order: no node the walk reaches can be removed, and
+    // the MIDI handling may walk from its own thread while the message thread
+    // edits the path.
+    ScopeLock holdTop(top->getLock());
     for (int32_t i = 0; i < top->size(); ++i) {
         AudioProcessor* node = top->at(i);
         visitor({0, i}, i, top, stop);
@@ -366,7 +371,10 @@ void VeskSigPath::forEachSlot(SlotVisitor visitor) const {
         ParallelAudioProcessorGroup* parallel = asParallel(node);
         for (int32_t j = 0; parallel && j < parallel->size(); ++j) {
             Group* path = asGroup(parallel->at(j));
-            for (int32_t k = 0; path && k < path->size(); ++k) {
+            if (!path)
+                continue;
+            ScopeLock holdPath(path->getLock());
+            for (int32_t k = 0; k < path->size(); ++k) {
                 visitor({j + 1, k}, k, path, stop);
                 if (stop)
                     return;

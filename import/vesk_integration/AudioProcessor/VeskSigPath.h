@@ -27,7 +27,8 @@ public:
 // SPIndex: section 0 the top-level chain, sections 1 and 2 the splitter's
 // paths.
 //
-// Everything here runs on the message thread. Each vector change takes its
+// Everything here runs on the message thread, but forEachSlot, which the
+// MIDI handling may call from its own thread. Each vector change takes its
 // chain's lock; an operation of several changes (a move, the dual path's
 // insertion and removal, clearing, loading) holds the top-level chain's lock
 // throughout, so no block sees it half done.
@@ -128,7 +129,10 @@ public:
 
     // --- walking ----------------------------------------------------------------------------
     // Top-level rows in order as (0, row); right after a parallel group, each
-    // of its path chains j and their rows k as (j + 1, k).
+    // of its path chains j and their rows k as (j + 1, k). Holds the
+    // top-level chain's lock for the whole walk and a path chain's while it is
+    // inside that path, so no visited node goes meanwhile; a visitor does
+    // short work (a block waits for the walk) and removes nothing.
     void forEachSlot(SlotVisitor visitor) const;
     // Top-level rows last to first; at a parallel group its paths last to
     // first, each path's rows last to first (with the path as group), then
