@@ -172,10 +172,16 @@ void VeskSoundFlowModel::applyMidiControlChange(int32_t cc, int32_t value, const
             return;
         auto* splitter = dynamic_cast<Splitter*>(node);
         for (const int32_t parameter : midi.getParametersForCc(cc)) {
+            // What the MIDI side offers: the mixer's link (its seventh
+            // parameter) and indexes past an effect's count are not reported.
+            const bool offered = parameter == kOnOff ? isEffect(*node)
+                                                     : parameter >= 0 && parameter < midi.getNumMidiParameters();
+            if (!offered)
+                continue;
             float reported = scaled;
             if (splitter)
                 reported = splitter->getParameterValue(parameter);
-            else if (parameter == kOnOff && isEffect(*node))
+            else if (parameter == kOnOff)
                 reported = onOffValue(*node);
             reports.push_back({position, parameter, reported});
         }

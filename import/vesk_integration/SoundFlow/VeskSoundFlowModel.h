@@ -82,8 +82,10 @@ public:
     // --- automation and MIDI, by walking the slots ---------------------------------------
     // Every processor handles the controller; then, for each of its
     // parameters on the controller, the callback hears the splitter's value,
-    // an effect's on/off state for 32, or value / 127. A controller outside
-    // 0..127 does nothing; the value is limited to 0..127 first.
+    // an effect's on/off state for 32, or value / 127; only parameters the
+    // MIDI side offers are reported (the mixer's six, not its link). A
+    // controller outside 0..127 does nothing; the value is limited to 0..127
+    // first.
     void applyMidiControlChange(int32_t cc, int32_t value, const AutomationCallback& callback);
     // The name of the parameter the id stands for; empty when nobody holds it
     // (or it stands for the on/off switch, which is no parameter).

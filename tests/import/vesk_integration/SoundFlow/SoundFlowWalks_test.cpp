@@ -309,8 +309,10 @@ TEST_F(SoundFlowWalks, EachOperationOverTheDualPath) {
                                        {{0, 1}, 2, p.splitter->getParameterValue(2)},
                                        {{2, 0}, 32, 0.0f}}));
          }},
-        {"the mixer reports value / 127", [](DualPath& p) {
+        {"the mixer reports value / 127 for its six MIDI parameters", [](DualPath& p) {
              p.mixer->setCcMapping(21, 4);
+             p.mixer->setCcMapping(21, Mixer::kLink);
+             p.x->setCcMapping(21, 9);  // past x's four
              p.flow.applyMidiControlChange(21, 127, p.recorder());
              EXPECT_FLOAT_EQ(p.mixer->getParameterValue(4), 1.0f);
              EXPECT_EQ(p.calls, (Calls{{{0, 2}, 4, 1.0f}}));
