@@ -70,21 +70,26 @@ int32_t VeskSigPath::getSlotCount() const { return root_ ? root_->size() : 0; }
 
 AudioProcessor* VeskSigPath::getProcessorAt(int32_t row) const { return root_ ? root_->at(row) : nullptr; }
 
-void VeskSigPath::addSlotObserver(std::shared_ptr<ISlotObserver> observer) {
+void SlotObservers::add(std::shared_ptr<ISlotObserver> observer) {
     if (observer)
         observers_.push_back(std::move(observer));
 }
 
-void VeskSigPath::removeSlotObserver(const ISlotObserver* observer) {
+void SlotObservers::remove(const ISlotObserver* observer) {
     std::erase_if(observers_, [observer](const auto& held) { return held.get() == observer; });
 }
 
-void VeskSigPath::notifySlotObservers(int32_t kind) {
-    // Over a copy: an observer may add or remove observers while it is told.
+void SlotObservers::notify(int32_t kind) const {
     const std::vector<std::shared_ptr<ISlotObserver>> observers = observers_;
     for (const auto& observer : observers)
         observer->currentProcessorChanged(kind);
 }
+
+void VeskSigPath::addSlotObserver(std::shared_ptr<ISlotObserver> observer) { observers_.add(std::move(observer)); }
+
+void VeskSigPath::removeSlotObserver(const ISlotObserver* observer) { observers_.remove(observer); }
+
+void VeskSigPath::notifySlotObservers(int32_t kind) { observers_.notify(kind); }
 
 // --- finding -----------------------------------------------------------------------------
 

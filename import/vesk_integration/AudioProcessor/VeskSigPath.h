@@ -21,6 +21,19 @@ public:
     virtual void currentProcessorChanged(int32_t kind) = 0;
 };
 
+// The observers of a selection, held shared and told over a copy of the list,
+// so an observer may add or remove observers while it is told.
+class SlotObservers {
+public:
+    void add(std::shared_ptr<ISlotObserver> observer);
+    void remove(const ISlotObserver* observer);
+    void notify(int32_t kind) const;
+    void clear() { observers_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<ISlotObserver>> observers_;
+};
+
 // The slot structure of the signal path: the top-level chain (owned, owning
 // its nodes), at most one dual path in it (a Splitter with its Mixer right
 // behind), the current processor and the slot observers. Positions are
@@ -154,5 +167,5 @@ private:
 
     std::unique_ptr<CFxs> root_;
     AudioProcessor* current_ = nullptr;
-    std::vector<std::shared_ptr<ISlotObserver>> observers_;
+    SlotObservers observers_;
 };

@@ -1,6 +1,5 @@
 #include "import/vesk_integration/SoundFlow/SigPath.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "import/vesk_integration/AudioProcessor/CFx.h"
@@ -37,27 +36,15 @@ SigPath::~SigPath() {
         chain_.remove(chain_.size() - 1);
 }
 
-void SigPath::addObserver(std::shared_ptr<ISlotObserver> observer) {
-    if (observer)
-        observers_.push_back(std::move(observer));
-}
+void SigPath::addObserver(std::shared_ptr<ISlotObserver> observer) { observers_.add(std::move(observer)); }
 
-void SigPath::removeObserver(const ISlotObserver* observer) {
-    std::erase_if(observers_, [observer](const auto& held) { return held.get() == observer; });
-}
-
-void SigPath::notifyObservers(int32_t kind) {
-    // Over a copy: an observer may add or remove observers while it is told.
-    const std::vector<std::shared_ptr<ISlotObserver>> observers = observers_;
-    for (const auto& observer : observers)
-        observer->currentProcessorChanged(kind);
-}
+void SigPath::removeObserver(const ISlotObserver* observer) { observers_.remove(observer); }
 
 void SigPath::setSelected(AudioProcessor* processor, int32_t kind) {
     if (processor == selected_)
         return;
     selected_ = processor;
-    notifyObservers(kind);
+    observers_.notify(kind);
 }
 
 void SigPath::selectDefault() {
@@ -82,7 +69,7 @@ void SigPath::clear() {
             chain_.remove(chain_.size() - 1);
     }
     if (had)
-        notifyObservers(kSelectionCleared);
+        observers_.notify(kSelectionCleared);
 }
 
 bool SigPath::chainHolds(const AudioProcessor* processor) const {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "import/vesk_integration/AudioProcessor/CFxs.h"
 #include "import/vesk_integration/AudioProcessor/ObservableVector.h"
@@ -52,10 +51,9 @@ public:
     void didRemove(int index, AudioProcessor* removedElement) override;
 
 private:
-    void notifyObservers(int32_t kind);
     bool chainHolds(const AudioProcessor* processor) const;
 
-    std::vector<std::shared_ptr<ISlotObserver>> observers_;
+    SlotObservers observers_;
     CFxs chain_{true};
     AudioProcessor* selected_ = nullptr;
 };

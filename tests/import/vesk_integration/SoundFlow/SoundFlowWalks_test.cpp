@@ -22,11 +22,13 @@
 #include "import/vesk_integration/SoundFlow/VeskSoundFlowModel.h"
 #include "tests/import/vesk_integration/AudioProcessor/FxTestDoubles.h"
 #include "tests/import/vesk_integration/AudioProcessor/SlotNodes.h"
+#include "tests/import/vesk_integration/SoundFlow/AutomationCalls.h"
 #include "tests/support/RegistryScope.h"
 #include "tests/support/StandInEffects.h"
 #include "tests/support/TempInstallFolder.h"
 #include "tests/support/juce/LogCapture.h"
 
+using zorv::test::Calls;
 using zorv::test::TempInstallFolder;
 
 namespace {
@@ -61,21 +63,6 @@ public:
     mutable int looks = 0;
 };
 
-struct Call {
-    SPIndex position;
-    int32_t parameter;
-    float value;
-    bool operator==(const Call& o) const {
-        return position == o.position && parameter == o.parameter && value == o.value;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Call& c) {
-    return out << "((" << c.position.section << "," << c.position.row << "), " << c.parameter << ", " << c.value
-               << ")";
-}
-
-using Calls = std::vector<Call>;
 using Table = std::array<int32_t, ICFxMidi::kAutomationSlotCount>;
 
 // The root chain [A, S (path 0: x, y; path 1: z), M, B]: A (0,0), S (0,1),
@@ -121,9 +108,7 @@ struct DualPath {
         for (CountingDeco* node : {a, x, y, z, b})
             node->looks = 0;
     }
-    VeskSoundFlowModel::AutomationCallback recorder() {
-        return [this](SPIndex position, int32_t parameter, float value) { calls.push_back({position, parameter, value}); };
-    }
+    VeskSoundFlowModel::AutomationCallback recorder() { return zorv::test::recorderInto(calls); }
 
     VeskSoundFlowModel flow;
     const zorv::test::LogCapture* log = nullptr;
