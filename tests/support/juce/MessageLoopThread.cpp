@@ -27,7 +27,11 @@ MessageLoopThread::MessageLoopThread() {
 }
 
 MessageLoopThread::~MessageLoopThread() {
-    juce::MessageManager::getInstanceWithoutCreating()->stopDispatchLoop();
+    // Stopped from inside the loop: stopDispatchLoop posts the quit message
+    // before it marks the manager as quitting, so called from here the loop
+    // could end and delete the manager in between.
+    if (!post([] { juce::MessageManager::getInstance()->stopDispatchLoop(); }))
+        juce::MessageManager::getInstanceWithoutCreating()->stopDispatchLoop();
     thread_.join();
 }
 
