@@ -14,6 +14,20 @@ bool isMessageThreadNamespace(std::string_view nameSpace) {
 void logFailure(const std::string& name, const char* why) {
     qzLog(__FILE__, __LINE__, "[ERROR] native command %s failed: %s", name.c_str(), why);
 }
+
+// Runs a command's step; whatever it throws is logged and answers null.
+template <typename Step>
+void runCaught(const std::string& name, Json::Value& result, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        result = Json::Value();
+        logFailure(name, e.what());
+    } catch (...) {
+        result = Json::Value();
+        logFailure(name, "unknown");
+    }
+}
 }  // namespace
 
 NativeCommandDispatch::NativeCommandDispatch(QzAudioProcessor* processor, QzAudioEditor* editor)
@@ -57,22 +71,19 @@ bool NativeCommandDispatch::addOwnCommand(std::string name, Command command, Com
 }
 
 std::string NativeCommandDispatch::handleNativeCommand(const std::string& name, const std::string& text) {
-    try {
+    std::string answer = "null\n";
+    Json::Value result;
+    runCaught(name, result, [&] {
         Json::Value parameter;
         if (text == "false" && name == "AppModel.deserializeJson")
             parameter = Json::Value(Json::objectValue);
         else if (!zorv::native::parseJsonText(text, parameter))
             qzLog(__FILE__, __LINE__, "native command %s: the parameter is not whole JSON, passed as null",
                   name.c_str());
-        Json::Value result;
         runNativeCommand(name, parameter, result, CommandOrigin::page);
-        return zorv::native::styledJsonText(result);
-    } catch (const std::exception& e) {
-        logFailure(name, e.what());
-    } catch (...) {
-        logFailure(name, "unknown");
-    }
-    return "null\n";
+        answer = zorv::native::styledJsonText(result);
+    });
+    return answer;
 }
 
 void NativeCommandDispatch::runNativeCommand(const std::string& name, const Json::Value& parameter,
@@ -80,21 +91,15 @@ void NativeCommandDispatch::runNativeCommand(const std::string& name, const Json
     // From the first command on, the tables are read-only.
     if (!frozen_.load(std::memory_order_relaxed))
         frozen_.store(true, std::memory_order_relaxed);
-    try {
+    runCaught(name, result, [&] {
         const Target target = find(name);
         if (target.handler == nullptr && target.own == nullptr)
             return;
         if (target.onMessageThread && !MessageThreadHandOff::onMessageThread())
             handOff(target, name, parameter, result, origin);
         else
-            runCaught(target, name, parameter, result, origin);
-    } catch (const std::exception& e) {
-        result = Json::Value();
-        logFailure(name, e.what());
-    } catch (...) {
-        result = Json::Value();
-        logFailure(name, "unknown");
-    }
+            run(target, name, parameter, result, origin);
+    });
 }
 
 void NativeCommandDispatch::beginShutdown() { handOff_.close(); }
@@ -132,19 +137,6 @@ void NativeCommandDispatch::run(const Target& target, const std::string& name, c
         target.own->command(context);
 }
 
-void NativeCommandDispatch::runCaught(const Target& target, const std::string& name, const Json::Value& parameter,
-                                      Json::Value& result, CommandOrigin origin) {
-    try {
-        run(target, name, parameter, result, origin);
-    } catch (const std::exception& e) {
-        result = Json::Value();
-        logFailure(name, e.what());
-    } catch (...) {
-        result = Json::Value();
-        logFailure(name, "unknown");
-    }
-}
-
 void NativeCommandDispatch::handOff(const Target& target, const std::string& name, const Json::Value& parameter,
                                     Json::Value& result, CommandOrigin origin) {
     // The job owns copies of everything it reads and its own result: the
@@ -157,8 +149,10 @@ void NativeCommandDispatch::handOff(const Target& target, const std::string& nam
     auto call = std::make_shared<HandedCall>(HandedCall{name, parameter, Json::Value()});
     // The target lives in this dispatch's tables, which outlive every job
     // that gets to run (the hand-off waits for a running job before they go).
-    const auto outcome = handOff_.run(
-        [this, call, target, origin] { runCaught(target, call->name, call->parameter, call->result, origin); });
+    const auto outcome = handOff_.run([this, call, target, origin] {
+        runCaught(call->name, call->result,
+                  [&] { run(target, call->name, call->parameter, call->result, origin); });
+    });
     if (outcome == MessageThreadHandOff::Outcome::ran) {
         result = std::move(call->result);
         return;

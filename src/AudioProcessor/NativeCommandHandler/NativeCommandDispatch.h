@@ -101,9 +101,6 @@ private:
              CommandOrigin origin);
     void handOff(const Target& target, const std::string& name, const Json::Value& parameter, Json::Value& result,
                  CommandOrigin origin);
-    // Runs the target here; what it throws is logged and answers null.
-    void runCaught(const Target& target, const std::string& name, const Json::Value& parameter, Json::Value& result,
-                   CommandOrigin origin);
 
     QzAudioProcessor* const processor_;
     QzAudioEditor* const editor_;

@@ -17,21 +17,30 @@ MessageLoopThread::MessageLoopThread() {
             std::lock_guard<std::mutex> hold(lock_);
             ready_ = true;
         }
-        started_.notify_all();
+        changed_.notify_all();
         manager->runDispatchLoop();
+        // A post still returns after its message has run (JUCE's queue takes
+        // its lock once more): the manager goes only once the stop's post is back.
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return stopPosted_; });
         juce::MessageManager::deleteInstance();
     });
     threadId_ = thread_.get_id();
     std::unique_lock<std::mutex> hold(lock_);
-    started_.wait(hold, [this] { return ready_; });
+    changed_.wait(hold, [this] { return ready_; });
 }
 
 MessageLoopThread::~MessageLoopThread() {
     // Stopped from inside the loop: stopDispatchLoop posts the quit message
     // before it marks the manager as quitting, so called from here the loop
-    // could end and delete the manager in between.
+    // could end in between.
     if (!post([] { juce::MessageManager::getInstance()->stopDispatchLoop(); }))
         juce::MessageManager::getInstanceWithoutCreating()->stopDispatchLoop();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopPosted_ = true;
+    }
+    changed_.notify_all();
     thread_.join();
 }
 

@@ -15,8 +15,8 @@ namespace zorv::test {
 //   MessageLoopThread loop;
 //   loop.runAndWait([&] { EXPECT_TRUE(MessageThreadHandOff::onMessageThread()); });
 //
-// Stop everything that posts to the loop before the object goes: it stops
-// the loop and deletes the message manager.
+// Stop everything that posts to the loop, and let its posts return, before
+// the object goes: it stops the loop and deletes the message manager.
 class MessageLoopThread {
 public:
     // Returns once the message manager exists and its loop is about to run.
@@ -34,8 +34,9 @@ public:
 
 private:
     std::mutex lock_;
-    std::condition_variable started_;
+    std::condition_variable changed_;
     bool ready_ = false;
+    bool stopPosted_ = false;
     std::thread thread_;
     std::thread::id threadId_;
 };
