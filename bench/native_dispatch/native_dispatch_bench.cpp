@@ -66,6 +66,11 @@ void BM_RegisteredCommand64KiB(benchmark::State& state) {
     run(state, "VeskPresets.SelectPreset", largeParameter(64 * 1024));
 }
 
+// 64 KiB in one text member, as a file's Base64 content comes.
+void BM_RegisteredCommand64KiBText(benchmark::State& state) {
+    run(state, "VeskPresets.SelectPreset", presetParameter(64 * 1024));
+}
+
 // The same small command, handed to a running message loop and waited for.
 void BM_MessageThreadHandOff(benchmark::State& state) {
     zorv::test::MessageLoopThread loop;
@@ -77,5 +82,6 @@ void BM_MessageThreadHandOff(benchmark::State& state) {
 BENCHMARK(BM_RegisteredCommand100Bytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnknownName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegisteredCommand64KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegisteredCommand64KiBText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageThreadHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_MAIN();
