@@ -9,6 +9,7 @@ namespace zorv::conformance {
 //   {.id = "VESK.ISPDecimator", .reason = "draws dither noise", .deterministic = false},
 const std::vector<ConformanceEntry>& conformanceEntries() {
     static const std::vector<ConformanceEntry> entries{
+        {.id = "AttackEQ", .reason = "its level gains glide once per block", .blockSizeInvariant = false},
         {.id = "zorv.CabAMCombine",
          .reason = "the partitioned convolution runs whole partitions by transform and the rest directly, so its "
                    "rounding (about 1e-6 of its input) depends on the block split, and a new stage's tone controls "

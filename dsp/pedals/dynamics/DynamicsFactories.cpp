@@ -2,12 +2,25 @@
 
 #include "dsp/framework/FxRegistry.h"
 #include "dsp/pedals/dynamics/FxBassEQ.h"
+#include "dsp/pedals/dynamics/FxBlueComp.h"
+#include "dsp/pedals/dynamics/FxBlueCompVesk.h"
+#include "dsp/pedals/dynamics/FxComp.h"
 #include "dsp/pedals/dynamics/FxEQ10.h"
 #include "dsp/pedals/dynamics/FxEQ4.h"
 #include "dsp/pedals/dynamics/FxEQ6.h"
+#include "dsp/pedals/dynamics/FxHpfPro.h"
+#include "dsp/pedals/dynamics/FxNoiseFilter.h"
+#include "dsp/pedals/dynamics/FxNoiseFilterBasic.h"
 #include "dsp/pedals/dynamics/FxPostEQ.h"
 #include "dsp/pedals/dynamics/FxPreEQ.h"
+#include "dsp/pedals/dynamics/FxRedComp.h"
+#include "dsp/pedals/dynamics/fxCompressor.h"
+#include "dsp/pedals/dynamics/fxEQAttack.h"
 #include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
+#include "dsp/pedals/dynamics/fxHumReduct.h"
+#include "dsp/pedals/dynamics/fxHumReduction.h"
+#include "dsp/pedals/dynamics/fxKeeleyComp.h"
+#include "dsp/pedals/dynamics/fxManleyPultecEQ.h"
 #include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
 #include "dsp/pedals/dynamics/fxPQ4Tellan.h"
@@ -29,6 +42,21 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<FxPostEQ>("PostEQ");
     registry.add<fxGraphicalEQ7>("GraphicalEQ7");
     registry.add<fxPQ4Tellan>("PQ4Tellan");
+    // Hum reducers, hiss filters, bass high-pass, attack and program equalisers.
+    registry.add<fxHumReduction>("zorv.humReduction");
+    registry.add<fxHumReduct>("VESK.HumReduct");
+    registry.add<FxNoiseFilter>("NoiseFilter");
+    registry.add<FxNoiseFilterBasic>("VESK.NoiseFilter");
+    registry.add<FxHpfPro>("HPFPRObass");
+    registry.add<fxEQAttack>("AttackEQ");
+    registry.add<fxManleyPultecEQ>("VESK.ManleyEQ");
+    // Compressors.
+    registry.add<fxCompressor>("Compressor");
+    registry.add<FxRedComp>("VESK.RedComp");
+    registry.add<FxComp>("VESK.Compressor");
+    registry.add<FxBlueComp>("BlueComp");
+    registry.add<FxBlueCompVesk>("VESK.BlueComp");
+    registry.add<fxKeeleyComp>("VESK.KeeleyComp");
 }
 
 }  // namespace DSPLib
