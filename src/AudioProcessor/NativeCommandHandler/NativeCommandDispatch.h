@@ -47,7 +47,7 @@ public:
 
     // Registration, only before the first command: later it is refused and
     // logged, as are an empty namespace, one with a dot, a namespace taken
-    // already and a null handler. The dispatch owns the handler either way.
+    // already and a null handler. A refused handler is deleted at once.
     bool registerHandler(std::string nameSpace, std::unique_ptr<NativeCommandHandler> handler);
     // An entry of the editor's own table, matched by the full name exactly.
     // Of two entries with one name the first stays (the second is refused and
