@@ -16,31 +16,12 @@ constexpr float kDelaySnap = 1e-5f;
 }  // namespace
 
 template <int32_t Channels>
-Flanger<Channels>::Flanger(const FlangerVoicing& voicing) : voicing_(voicing) {
+Flanger<Channels>::Flanger(const FlangerVoicing& voicing)
+    : ModulationEffect<5>(voicing.parameters), voicing_(voicing) {
     controls_.mix = voicing.initialMix;
     controls_.centre = static_cast<float>(voicing.startCentreSeconds * static_cast<double>(sharedSampleRate()));
     mixTarget_.store(voicing.mixTarget, std::memory_order_relaxed);
     feedback_.store(voicing.feedback, std::memory_order_relaxed);
-}
-
-template <int32_t Channels>
-void Flanger<Channels>::construct() {
-    prepare();
-    for (int32_t i = 0; i < voicing_.parameters; ++i)
-        setParameter(i, voicing_.defaults[static_cast<std::size_t>(i)]);
-}
-
-template <int32_t Channels>
-void Flanger<Channels>::setParameter(int32_t index, float value) {
-    if (!isParameterIndex(index))
-        return;
-    applyParameter(index, value);
-    values_[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
-}
-
-template <int32_t Channels>
-float Flanger<Channels>::getParameter(int32_t index) {
-    return isParameterIndex(index) ? stored(index) : 0.0f;
 }
 
 template <int32_t Channels>
@@ -57,8 +38,7 @@ void Flanger<Channels>::prepare() {
     }
     if (voicing_.fixedCentreSeconds > 0.0)
         setCentre(voicing_.fixedCentreSeconds * static_cast<double>(sharedSampleRate()));
-    for (const int32_t index : voicing_.rateDependent)
-        setParameter(index, stored(index));
+    reapply(voicing_.rateDependent.data(), static_cast<int32_t>(voicing_.rateDependent.size()));
 }
 
 template <int32_t Channels>

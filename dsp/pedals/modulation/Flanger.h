@@ -2,9 +2,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
-#include "dsp/framework/FxCommon.h"
+#include "dsp/pedals/modulation/ModulationEffect.h"
 
 // What one flanger of the family fixes: its knobs, the delays that follow
 // the rate, and the values the knobs do not move.
@@ -40,16 +41,12 @@ struct FlangerVoicing {
 // follow the rate; counters, wet samples and glides carry on. setParameter
 // computes, then stores.
 template <int32_t Channels>
-class Flanger : public FxCommon {
+class Flanger : public ModulationEffect<5> {
     static_assert(Channels == 1 || Channels == 2);
 
 public:
     static constexpr int32_t kRingLength = 44100;
-    static constexpr int32_t kMaxParameters = 5;
 
-    void setParameter(int32_t index, float value) final;
-    float getParameter(int32_t index) override;
-    int32_t getNumParameters() override { return voicing_.parameters; }
     // Silences the rings; indices, counters, wet samples and glides stay.
     void refresh() override;
     void prepare() override;
@@ -74,14 +71,8 @@ public:
 protected:
     explicit Flanger(const FlangerVoicing& voicing);
     // Prepare with every knob at 0, then the defaults: the end of each constructor.
-    void construct();
+    void construct() { ModulationEffect<5>::construct(voicing_.defaults.data()); }
 
-    // What a knob drives, from the value as given (limit it at use).
-    virtual void applyParameter(int32_t index, float x) = 0;
-
-    float stored(int32_t index) const noexcept {
-        return values_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
-    }
     void setRateTarget(double hz) noexcept { rateTarget_.store(static_cast<float>(hz), std::memory_order_relaxed); }
     void setDepthTarget(double samples) noexcept {
         depthTarget_.store(static_cast<float>(samples), std::memory_order_relaxed);
@@ -122,7 +113,6 @@ private:
                  bool glide) noexcept;
 
     const FlangerVoicing& voicing_;
-    std::array<std::atomic<float>, kMaxParameters> values_{};
     static constexpr float kInputGain = 1.0f;
     Controls controls_;
     std::array<Channel, Channels> channels_{};

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/framework/FxCommon.h"
+#include "dsp/pedals/modulation/ModulationEffect.h"
+#include "dsp/pedals/modulation/SingleTapLine.h"
 
 // A mono vibrato: a delay swept by a cosine LFO around 2.1 ms bends the
 // pitch of the delayed copy up and down, and the copy is added to the dry
@@ -18,17 +18,14 @@
 // then applies the defaults; prepare clears the line and write index, sets
 // the centre and applies rate, depth and wet again, in that order; the
 // counter and the glides carry on. The output is formed in the same pass
-// as the wet tap, so an output that is its own input works too.
-class FxVibrato final : public FxCommon {
+// as the wet tap (SingleTapLine), so an output that is its own input works
+// too. setParameter computes, then stores.
+class FxVibrato final : public ModulationEffect<3> {
 public:
     enum Parameter : int32_t { kRate, kDepth, kWet, kParameterCount };
-    static constexpr int32_t kLineLength = 10000;
 
     FxVibrato();
 
-    void setParameter(int32_t index, float value) override;
-    float getParameter(int32_t index) override;
-    int32_t getNumParameters() override { return kParameterCount; }
     // Silences the line; indices, counter and glides stay.
     void refresh() override;
     void prepare() override;
@@ -39,21 +36,17 @@ public:
     float depthTarget() const noexcept { return depthTarget_.load(std::memory_order_relaxed); }
     float wet() const noexcept { return wet_.load(std::memory_order_relaxed); }
     float centre() const noexcept { return centre_.load(std::memory_order_relaxed); }
-    float currentRate() const noexcept { return rate_; }
-    float currentDepth() const noexcept { return depth_; }
+    float currentRate() const noexcept { return glides_.rate; }
+    float currentDepth() const noexcept { return glides_.depth; }
 
 private:
-    void run(const float* in, float* out, int32_t n) noexcept;
+    void applyParameter(int32_t index, float x) override;
 
-    std::array<std::atomic<float>, kParameterCount> values_{};
     std::atomic<float> wet_{0.0f};
-    float rate_ = 5.0f;   // current, Hz
-    float depth_ = 0.0f;  // current, samples
+    SingleTapLine::Glides glides_{5.0f, 0.0f};  // audio-thread state
     std::atomic<float> rateTarget_{0.0f};
     std::atomic<float> depthTarget_{0.0f};
-    int32_t write_ = 0;
-    int32_t counter_ = 0;  // LFO samples
-    std::array<float, kLineLength> line_{};
+    SingleTapLine line_;
     std::atomic<float> centre_{0.0f};  // samples
     static constexpr float kDepthScale = 0.002f;  // seconds of swing at full depth
 };

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
-#include "dsp/framework/FxCommon.h"
+#include "dsp/pedals/modulation/ModulationEffect.h"
+#include "dsp/pedals/modulation/SingleTapLine.h"
 
 // What one single-tap chorus fixes: its knobs, which of them follow the
 // rate, its rate law and the mix it starts with.
@@ -29,23 +31,17 @@ struct SingleTapChorusVoicing {
 // only when the block has exactly two channels. Every channel the chorus
 // does not run is copied from input to output. The lines are 10 000 samples
 // at every rate (the longest read, 4.1 ms, is 787 samples at 192 kHz); the
-// read is bounded inside them anyway.
+// read is bounded inside them anyway (SingleTapLine).
 //
 // Construction builds the members, prepares with every knob at 0, then
 // applies the defaults. prepare clears the lines and write indices, sets the
 // base delay, designs the owner's fixed filters and applies the knobs again
 // in the voicing's order; phases and glides carry on.
 template <int32_t Lines>
-class SingleTapChorus : public FxCommon {
+class SingleTapChorus : public ModulationEffect<4> {
     static_assert(Lines == 1 || Lines == 2);
 
 public:
-    static constexpr int32_t kLineLength = 10000;
-    static constexpr int32_t kMaxParameters = 4;
-
-    void setParameter(int32_t index, float value) final;
-    float getParameter(int32_t index) override;
-    int32_t getNumParameters() override { return voicing_.parameters; }
     // Silences the lines; indices, phases, filters and glides stay.
     void refresh() override;
     void prepare() override;
@@ -57,26 +53,21 @@ public:
     float depthTarget() const noexcept { return depthTarget_.load(std::memory_order_relaxed); }
     float mix() const noexcept { return mix_.load(std::memory_order_relaxed); }
     float baseDelay() const noexcept { return baseDelay_.load(std::memory_order_relaxed); }
-    float currentRate() const noexcept { return rate_; }
-    float currentDepth() const noexcept { return depth_; }
+    float currentRate() const noexcept { return glides_.rate; }
+    float currentDepth() const noexcept { return glides_.depth; }
     // The tap delay of a line's last sample, in samples.
-    float delay(int32_t line) const noexcept { return lines_[lineIndex(line)].delay; }
+    float delay(int32_t line) const noexcept { return lines_[lineIndex(line)].delay(); }
 
 protected:
     explicit SingleTapChorus(const SingleTapChorusVoicing& voicing);
     // Prepare with every knob at 0, then the defaults: the end of each constructor.
-    void construct();
+    void construct() { ModulationEffect<4>::construct(voicing_.defaults.data()); }
 
-    // What a knob drives, from the value as given (limit it at use).
-    virtual void applyParameter(int32_t index, float x) = 0;
     // prepare's design of the owner's fixed filters, before the knobs.
     virtual void designFixedFilters() {}
     // The owner's filter over a whole output channel, in place.
     virtual void filterOutput(int32_t channel, float* out, int32_t n) noexcept;
 
-    float stored(int32_t index) const noexcept {
-        return values_[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
-    }
     // rate target = law(x)·span + floor along the default pot law.
     void setRateFromKnob(float x) noexcept;
     // depth target = fs·0.002·x samples (at most 2 ms).
@@ -87,26 +78,16 @@ protected:
     static constexpr float kDepthScale = 0.002f;  // seconds of swing at full depth
 
 private:
-    struct Line {
-        int32_t write = 0;
-        int32_t phase = 0;    // LFO samples
-        float delay = 0.0f;   // the last tap delay, samples
-        std::array<float, kLineLength> samples{};
-    };
-
     static constexpr std::size_t lineIndex(int32_t line) noexcept {
         return line > 0 && line < Lines ? static_cast<std::size_t>(line) : 0;
     }
-    void runPass(Line& line, const float* in, float* out, int32_t n, float sign, bool glide) noexcept;
 
     const SingleTapChorusVoicing& voicing_;
-    std::array<std::atomic<float>, kMaxParameters> values_{};
     std::atomic<float> mix_{0.0f};
-    float rate_ = 0.08f;   // current, Hz
-    float depth_ = 0.0f;   // current, samples
+    SingleTapLine::Glides glides_;  // audio-thread state
     std::atomic<float> rateTarget_{0.0f};
     std::atomic<float> depthTarget_{0.0f};
-    std::array<Line, Lines> lines_{};
+    std::array<SingleTapLine, Lines> lines_{};
     std::atomic<float> baseDelay_{0.0f};  // samples
 };
 
