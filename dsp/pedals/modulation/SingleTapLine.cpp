@@ -14,7 +14,9 @@ constexpr float kTwoPi = 6.28318548f;
 }  // namespace
 
 void SingleTapLine::run(const float* in, float* out, int32_t n, float sign, bool glide, Glides& glides,
-                        const Settings& s) noexcept {
+                        const Settings& settings) noexcept {
+    // Locals, so that the stores to out cannot be taken to change them.
+    const Settings s = settings;
     float r = glides.rate, d = glides.depth;
     float* line = samples_.data();
     int32_t w = write_;
