@@ -577,7 +577,7 @@ fs::path besideModuleOf(const void* code) {
     Dl_info info{};
     if (::dladdr(code, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] == '/')
         return fs::path(info.dli_fname).parent_path() / kReporterProgramName;
-    return fs::path(executablePath()).parent_path() / kReporterProgramName;
+    return reporterBesideExecutable();
 }
 
 }  // namespace
@@ -695,14 +695,7 @@ fs::path webViewDumpFolder() {
     return fs::path(base + "/ZORV_FX/Log/");
 }
 
-bool InitCrashHandler(const fs::path& reporter) {
-    HandlerSettings settings;
-    settings.mode = ReportMode::webView;
-    settings.dumpFolder = webViewDumpFolder();
-    settings.filter = false;
-    settings.reporter = reporter.empty() ? fs::path(executablePath()).parent_path() / kReporterProgramName : reporter;
-    return installCrashHandler(settings);
-}
+fs::path reporterBesideExecutable() { return fs::path(executablePath()).parent_path() / kReporterProgramName; }
 
 ThreadCrashStack::ThreadCrashStack() {
     stack_t current{};

@@ -72,11 +72,8 @@ std::filesystem::path reporterProgram();
 // "/ZORV_FX/Log/".
 std::filesystem::path webViewDumpFolder();
 
-// The browser sub-process's handler: mode "WebView", webViewDumpFolder(),
-// no filter, and the reporter beside the executable unless one is given.
-// True when the handler runs. glog's own failure signal handler must not be
-// installed in that process: this is the one.
-bool InitCrashHandler(const std::filesystem::path& reporter = {});
+// The reporter beside the running executable (the browser sub-process's).
+std::filesystem::path reporterBesideExecutable();
 
 // An alternate signal stack for the calling thread while the object lives,
 // so that a stack overflow on that thread reaches the handler (signal

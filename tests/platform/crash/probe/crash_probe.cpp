@@ -4,10 +4,10 @@
 //   "ZORV FX" MODE REPORTER FOLDER ACTION [earlier]
 //
 // MODE is "plugin" (the processor's seam, FOLDER as the dump folder) or
-// "webview" (InitCrashHandler; FOLDER unused, TMPDIR decides). With
-// "earlier", handlers for SIGSEGV and SIGABRT that exit with 42 are set
-// before ours, as a host's would be. Any allocation while the crash handler
-// runs exits with 97.
+// "webview" (the sub-process's InitCrashHandler; FOLDER unused, TMPDIR
+// decides). With "earlier", handlers for SIGSEGV and SIGABRT that exit with
+// 42 are set before ours, as a host's would be. Any allocation while the
+// crash handler runs exits with 97.
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
@@ -22,6 +22,7 @@
 
 #include "platform/crash/CrashHandlerHolder.h"
 #include "platform/crash/SignalHandler.h"
+#include "src/AudioProcessor/Webrunlet/CrashReporting.h"
 
 extern "C" void crashy_null_write();
 
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
             holder.attach(folder);
             holder.detach();
         }
-    } else if (!zorv::crash::InitCrashHandler(reporter)) {
+    } else if (!webrunlet::InitCrashHandler(reporter)) {
         return 3;
     }
     armed.store(true);
