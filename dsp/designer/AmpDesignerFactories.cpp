@@ -1,5 +1,7 @@
 #include "dsp/designer/AmpDesignerFactories.h"
 
+#include "dsp/designer/zorvCab.h"
+#include "dsp/designer/zorvCabAMCombine.h"
 #include "dsp/designer/zorvPoweramp.h"
 #include "dsp/designer/zorvPowerampCrunch.h"
 #include "dsp/designer/zorvPowerampGlassy.h"
@@ -19,6 +21,8 @@ void registerAmpDesignerFactories(FxRegistry& registry) {
     registry.add<zorvPowerampGlassy>("zorv.glassypoweramp");
     registry.add<zorvPowerampMetal>("zorv.metalpoweramp");
     registry.add<zorvTransformer>("zorv.transformer");
+    registry.add<zorvCab>("zorv.cab");
+    registry.add<zorvCabAMCombine>("zorv.CabAMCombine");
 }
 
 }  // namespace DSPLib

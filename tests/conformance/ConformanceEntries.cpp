@@ -9,6 +9,12 @@ namespace zorv::conformance {
 //   {.id = "VESK.ISPDecimator", .reason = "draws dither noise", .deterministic = false},
 const std::vector<ConformanceEntry>& conformanceEntries() {
     static const std::vector<ConformanceEntry> entries{
+        {.id = "AttackEQ", .reason = "its level gains glide once per block", .blockSizeInvariant = false},
+        {.id = "zorv.CabAMCombine",
+         .reason = "the partitioned convolution runs whole partitions by transform and the rest directly, so its "
+                   "rounding (about 1e-6 of its input) depends on the block split, and a new stage's tone controls "
+                   "and output level put the output 30 dB below that input",
+         .invarianceTolerance = 1e-4},
         {.id = "DistortionTS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
         {.id = "OverdriveTellan", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
         {.id = "VESK.TS9", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},

@@ -6,6 +6,7 @@
 
 #include "dsp/framework/DenormalGuard.h"
 #include "dsp/framework/IFxCommon.h"
+#include "tests/support/Signals.h"
 
 namespace zorv::test {
 
@@ -104,6 +105,15 @@ inline std::vector<std::vector<float>> renderWide(IFxCommon& fx, const std::vect
     return out;
 }
 
+// Hands an effect a one-channel record of 0 frames, as a host may.
+inline void processEmptyBlock(IFxCommon& fx) {
+    float in = 0.0f, out = 0.0f, third = 0.0f;
+    float* inputs[] = {&in};
+    float* outputs[] = {&out};
+    float* aux[] = {&third};
+    fx.processBlock(FxBlock{1, 0, inputs, outputs, aux});
+}
+
 // Switches an effect on and runs silence past its switch point and fade-in,
 // on as many channels as it writes. A dual-path effect takes records of two
 // channels with `width` (4) pointers.
@@ -119,6 +129,22 @@ inline void enable(IFxCommon& fx, int32_t frames = 2048, int32_t width = 0) {
     } else {
         renderMono(fx, silence);
     }
+}
+
+// The impulse response of a mono effect once it is on: switched on past its
+// fade (see enable), then an impulse of `height` at frame 0 and silence,
+// `frames` long, in blocks of `block`.
+inline std::vector<float> impulseResponse(IFxCommon& fx, int32_t frames, float height = 1.0f, int32_t block = 256) {
+    enable(fx);
+    return renderMono(fx, impulse(frames, 0, height), block);
+}
+
+// The same for a two-channel effect, with impulses of `left` and `right` on
+// the two inputs (0 for none).
+inline StereoSignal impulseResponseStereo(IFxCommon& fx, int32_t frames, float left, float right,
+                                          int32_t block = 256) {
+    enable(fx);
+    return renderStereo(fx, impulse(frames, 0, left), impulse(frames, 0, right), block);
 }
 
 }  // namespace zorv::test

@@ -64,6 +64,15 @@ double peak(const float* x, int n) {
     return p;
 }
 
+std::vector<double> windowedLevelsDb(const std::vector<float>& x, int window) {
+    std::vector<double> levels;
+    if (window <= 0)
+        return levels;
+    for (size_t at = 0; at + static_cast<size_t>(window) <= x.size(); at += static_cast<size_t>(window))
+        levels.push_back(toDb(rms(x.data() + at, window)));
+    return levels;
+}
+
 double sineGain(const ProcessFn& process, double f, double sampleRate, double settle, double measure, int block) {
     const int settleFrames = static_cast<int>(settle * sampleRate);
     // Measure over whole periods so the RMS is exact.

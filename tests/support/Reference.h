@@ -54,4 +54,8 @@ double relativeError(const std::vector<float>& y, const std::vector<double>& ref
 double rms(const float* x, int n);
 double peak(const float* x, int n);
 
+// The RMS level in dB of each whole window of `window` samples, in order
+// (a silent window reads −infinity; a partial last window is left out).
+std::vector<double> windowedLevelsDb(const std::vector<float>& x, int window);
+
 }  // namespace zorv::test

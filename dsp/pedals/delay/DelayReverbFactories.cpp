@@ -2,9 +2,19 @@
 
 #include "dsp/framework/FxRegistry.h"
 #include "dsp/pedals/delay/FxDelayBasic.h"
+#include "dsp/pedals/delay/FxDigitalReverb.h"
+#include "dsp/pedals/delay/FxRevbRoom.h"
+#include "dsp/pedals/delay/FxRevbRoomSmall.h"
+#include "dsp/pedals/delay/FxRevbZORV.h"
 
 namespace DSPLib {
 
-void registerDelayReverbFactories(FxRegistry& registry) { registry.add<FxDelayBasic>("VESK.Delay"); }
+void registerDelayReverbFactories(FxRegistry& registry) {
+    registry.add<FxDelayBasic>("VESK.Delay");
+    registry.add<FxRevbRoom>("RevbRoom");
+    registry.add<FxRevbRoomSmall>("zorv.roomControl");
+    registry.add<FxRevbZORV>("zorv.roomControlDesktop");
+    registry.add<FxDigitalReverb>("VESK.DigitalReverb");
+}
 
 }  // namespace DSPLib

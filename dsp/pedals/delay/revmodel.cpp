@@ -109,6 +109,20 @@ void revmodel::clear() noexcept {
         zero(a.line, a.length);
 }
 
+void revmodel::clearAll() noexcept {
+    clear();
+    for (auto* combs : {&combL, &combR})
+        for (comb& c : *combs)
+            c.filterStore = 0.0f;
+}
+
+int32_t revmodel::truncatedRate(float sharedRate) noexcept {
+    // Beyond any int, or NaN, the conversion itself would be undefined.
+    if (!(sharedRate >= 1.0f) || !(sharedRate < 2147483648.0f))
+        return 0;
+    return static_cast<int32_t>(sharedRate);
+}
+
 void revmodel::swapSides() {
     swapped = true;
     setSampleRate(rate);

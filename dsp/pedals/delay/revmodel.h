@@ -87,6 +87,9 @@ public:
     // Zeroes the first `length` samples of every line; positions and filter
     // states are kept.
     void clear() noexcept;
+    // clear() and the combs' damping states too, so the cleared tail is
+    // silent at once (clear alone leaves a short burst from the filters).
+    void clearAll() noexcept;
     // Exchanges the tunings of the two networks and re-attaches at `rate`.
     void swapSides();
     // Recomputes the values in use from the settings.
@@ -114,6 +117,9 @@ public:
     static int lengthAt(int n, int32_t rate) noexcept;
     // Floats of one line's storage (its length at kStorageRate).
     static int storageOf(Side side, Line line, int index) noexcept;
+    // The shared rate as an owner hands it to setSampleRate: truncated to an
+    // int, or 0 (which setSampleRate ignores) when it is not a usable rate.
+    static int32_t truncatedRate(float sharedRate) noexcept;
 
     // Settings and the values in use. Owners write roomSize, damp, wet and
     // dry with their own scalings and then call update().

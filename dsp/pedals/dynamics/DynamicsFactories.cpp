@@ -1,8 +1,23 @@
 #include "dsp/pedals/dynamics/DynamicsFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/dynamics/FxBassEQ.h"
+#include "dsp/pedals/dynamics/FxEQ10.h"
+#include "dsp/pedals/dynamics/FxEQ4.h"
+#include "dsp/pedals/dynamics/FxEQ6.h"
+#include "dsp/pedals/dynamics/FxHpfPro.h"
+#include "dsp/pedals/dynamics/FxNoiseFilter.h"
+#include "dsp/pedals/dynamics/FxNoiseFilterBasic.h"
+#include "dsp/pedals/dynamics/FxPostEQ.h"
+#include "dsp/pedals/dynamics/FxPreEQ.h"
+#include "dsp/pedals/dynamics/fxEQAttack.h"
+#include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
+#include "dsp/pedals/dynamics/fxHumReduct.h"
+#include "dsp/pedals/dynamics/fxHumReduction.h"
+#include "dsp/pedals/dynamics/fxManleyPultecEQ.h"
 #include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
+#include "dsp/pedals/dynamics/fxPQ4Tellan.h"
 #include "dsp/pedals/dynamics/fxSplitter.h"
 
 namespace DSPLib {
@@ -12,6 +27,23 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<fxNoisegate>("zorv.noisegate");
     registry.add<fxSplitter>("VESK.Splitter");
     registry.add<fxMixer>("VESK.Mixer");
+    // Tone equalisers.
+    registry.add<FxEQ4>("VESK.EQ4");
+    registry.add<FxEQ6>("VESK.EQ6");
+    registry.add<FxEQ10>("VESK.EQ10");
+    registry.add<FxBassEQ>("VESK.BassEQ");
+    registry.add<FxPreEQ>("PreEQ");
+    registry.add<FxPostEQ>("PostEQ");
+    registry.add<fxGraphicalEQ7>("GraphicalEQ7");
+    registry.add<fxPQ4Tellan>("PQ4Tellan");
+    // Hum reducers, hiss filters, bass high-pass, attack and program equalisers.
+    registry.add<fxHumReduction>("zorv.humReduction");
+    registry.add<fxHumReduct>("VESK.HumReduct");
+    registry.add<FxNoiseFilter>("NoiseFilter");
+    registry.add<FxNoiseFilterBasic>("VESK.NoiseFilter");
+    registry.add<FxHpfPro>("HPFPRObass");
+    registry.add<fxEQAttack>("AttackEQ");
+    registry.add<fxManleyPultecEQ>("VESK.ManleyEQ");
 }
 
 }  // namespace DSPLib

@@ -29,7 +29,9 @@ const char* const kStageIds[] = {"zorv.preamp",
                                  "zorv.crunchpoweramp",
                                  "zorv.glassypoweramp",
                                  "zorv.metalpoweramp",
-                                 "zorv.transformer"};
+                                 "zorv.transformer",
+                                 "zorv.cab",
+                                 "zorv.CabAMCombine"};
 
 class DesignerStress : public testing::TestWithParam<const char*> {};
 

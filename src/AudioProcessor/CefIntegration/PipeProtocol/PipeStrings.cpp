@@ -228,6 +228,8 @@ void PipeWriter::close() noexcept {
 
 bool PipeWriter::broken() const noexcept { return end_.broken(); }
 
+void PipeWriter::markBroken() noexcept { end_.markBroken(); }
+
 int PipeWriter::fd() const noexcept {
     std::lock_guard<std::mutex> lock(mutex_);
     return end_.fd();

@@ -127,6 +127,9 @@ public:
     // Closes the end, after a write in progress has finished.
     void close() noexcept;
     bool broken() const noexcept;
+    // From now on every write fails at once (a caller that gives up on a
+    // reader that stopped taking anything, also when none of a message went out).
+    void markBroken() noexcept;
     // The descriptor, for logging; -1 once closed.
     int fd() const noexcept;
 

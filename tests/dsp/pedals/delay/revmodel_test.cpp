@@ -296,4 +296,31 @@ TEST(revmodel, ARateChangeKeepsPositionsAndFilterStatesAndClearsTheLines) {
     EXPECT_TRUE(std::isfinite(outR.back()));
 }
 
+TEST(revmodel, ClearAllSilencesTheTailAtOnceWhereClearLeavesABurst) {
+    ScopedDenormalGuard denormals;
+    const std::vector<float> noise = zorv::test::noise(20000, 12);
+    const std::vector<float> silence(4000, 0.0f);
+    std::vector<float> outL(noise.size()), outR(noise.size()), quietL(silence.size()), quietR(silence.size());
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all);
+        auto r = std::make_unique<revmodel>();
+        run(*r, noise, noise, outL, outR);
+        all ? r->clearAll() : r->clear();
+        run(*r, silence, silence, quietL, quietR);
+        const double residue = rms(quietL, 0, quietL.size()) + rms(quietR, 0, quietR.size());
+        if (all)
+            EXPECT_EQ(residue, 0.0);
+        else
+            EXPECT_GT(residue, 0.0);  // the damping states feed the combs once more
+    }
+}
+
+TEST(revmodel, TruncatedRateRefusesWhatIsNoRate) {
+    EXPECT_EQ(revmodel::truncatedRate(44100.9f), 44100);
+    EXPECT_EQ(revmodel::truncatedRate(192000.0f), 192000);
+    for (float bad : {0.0f, -48000.0f, 0.5f, 3.0e9f, std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(revmodel::truncatedRate(bad), 0) << bad;
+}
+
 }  // namespace
