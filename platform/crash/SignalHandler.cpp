@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
-#define UNW_LOCAL_ONLY
-#include <libunwind.h>
 
 #include <atomic>
 #include <cerrno>
@@ -53,6 +51,13 @@ constexpr std::size_t kMaxFrames = 128;
 // libunwind and the record writer run on the signal stack: room for both.
 constexpr std::size_t kSignalStackBytes = 256 * 1024;
 
+// libunwind is loaded privately (RTLD_LOCAL) at install, never linked: it
+// also defines _Unwind_RaiseException and backtrace, and linked into a
+// program it would take the C++ runtime's exception unwinding over for the
+// whole process (a plug-in's host included).
+constexpr const char* kUnwindLibrary = "libunwind.so.8";
+using BacktraceFunction = int (*)(void** frames, int size);
+
 struct AddressRange {
     std::uintptr_t begin = 0;
     std::uintptr_t end = 0;
@@ -75,6 +80,7 @@ struct HandlerState {
     std::size_t ownRangeCount = 0;
     struct sigaction previous[kSignalCount] = {};
     std::terminate_handler previousTerminate = nullptr;
+    std::atomic<BacktraceFunction> backtrace{nullptr};  // libunwind's unw_backtrace
     // The thread handling a crash (0: none), the re-entry guard.
     std::atomic<pid_t> owner{0};
     // The signal stack this handler gave the installing thread, if any.
@@ -303,7 +309,8 @@ ZORV_CRASH_TEXT void writeRecord(int fd, const CrashEvent& event) {
     // one crash at a time through here.
     static void* frames[kMaxFrames];
     out.flush();  // what is written stays, should the unwinder fault
-    const int count = unw_backtrace(frames, static_cast<int>(kMaxFrames));
+    const BacktraceFunction backtrace = state().backtrace.load();
+    const int count = backtrace != nullptr ? backtrace(frames, static_cast<int>(kMaxFrames)) : 0;
     for (int i = 0; i < count; ++i) {
         out.hex(reinterpret_cast<std::uintptr_t>(frames[i]));
         out.text("\n");
@@ -398,13 +405,13 @@ ZORV_CRASH_TEXT void onSignal(int signal, siginfo_t* info, void* context) {
     // second record, no loop.
     if (s.owner.load() == self)
         endBySignal(signal);
-    if (!s.installed.load()) {
-        passOn(signal, info, context);
-        return;
-    }
     const std::uintptr_t address = instructionAddress(context);
-    if (s.filter && !inOwnModule(address)) {
+    if (!s.installed.load() || (s.filter && !inOwnModule(address))) {
+        // The interrupted code goes on after a handler that returns: it
+        // keeps its errno.
+        const int savedErrno = errno;
         passOn(signal, info, context);
+        errno = savedErrno;
         return;
     }
     pid_t none = 0;
@@ -442,7 +449,8 @@ ZORV_CRASH_TEXT void onTerminate() {
     // The exception address: the first frame outside this library, which
     // lies in the C++ runtime.
     void* frames[32];
-    const int count = unw_backtrace(frames, 32);
+    const BacktraceFunction backtrace = s.backtrace.load();
+    const int count = backtrace != nullptr ? backtrace(frames, 32) : 0;
     std::uintptr_t address = 0;
     for (int i = 0; i < count; ++i) {
         const auto frame = reinterpret_cast<std::uintptr_t>(frames[i]);
@@ -527,6 +535,18 @@ int noteOwnModule(dl_phdr_info* info, std::size_t, void* user) {
     return 0;
 }
 
+BacktraceFunction loadBacktrace() {
+    void* library = ::dlopen(kUnwindLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* function = library != nullptr ? ::dlsym(library, "unw_backtrace") : nullptr;
+    if (function == nullptr) {
+        const char* why = ::dlerror();
+        notice(std::string("crash records get no backtrace: ") + (why != nullptr ? why : kUnwindLibrary));
+        return nullptr;
+    }
+    // Kept loaded for the rest of the process.
+    return reinterpret_cast<BacktraceFunction>(function);
+}
+
 void giveSignalStack(HandlerState& s) {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
@@ -607,8 +627,12 @@ bool installCrashHandler(const HandlerSettings& settings) {
         notice("no crash reporter at " + s.reporterPath + ": crashes are recorded but not reported");
 
     // libunwind sets itself up on its first call; at a crash it must not.
-    void* warmUp[4];
-    unw_backtrace(warmUp, 4);
+    if (s.backtrace.load() == nullptr)
+        s.backtrace.store(loadBacktrace());
+    if (const BacktraceFunction backtrace = s.backtrace.load()) {
+        void* warmUp[4];
+        backtrace(warmUp, 4);
+    }
 
     s.ownRangeCount = 0;
     if (settings.filter) {
