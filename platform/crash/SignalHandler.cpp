@@ -398,13 +398,27 @@ ZORV_CRASH_TEXT void passOn(int signal, siginfo_t* info, void* context) {
         ::raise(signal);
 }
 
+// A second fault on the thread that handles a crash (the unwinder on a
+// smashed stack) ends the process at once: no second record, no loop.
+ZORV_CRASH_TEXT void endIfHandlingAlready(pid_t self, int signal) {
+    if (state().owner.load() == self)
+        endBySignal(signal);
+}
+
+// Makes this thread the one that reports. When another thread is reporting
+// its crash already, this one waits for it to end the process.
+ZORV_CRASH_TEXT void claimTheCrash(pid_t self) {
+    pid_t none = 0;
+    if (!state().owner.compare_exchange_strong(none, self)) {
+        for (;;)
+            ::pause();
+    }
+}
+
 ZORV_CRASH_TEXT void onSignal(int signal, siginfo_t* info, void* context) {
     HandlerState& s = state();
     const pid_t self = ::gettid();
-    // A fault inside the handler (the unwinder on a smashed stack): no
-    // second record, no loop.
-    if (s.owner.load() == self)
-        endBySignal(signal);
+    endIfHandlingAlready(self, signal);
     const std::uintptr_t address = instructionAddress(context);
     if (!s.installed.load() || (s.filter && !inOwnModule(address))) {
         // The interrupted code goes on after a handler that returns: it
@@ -414,12 +428,7 @@ ZORV_CRASH_TEXT void onSignal(int signal, siginfo_t* info, void* context) {
         errno = savedErrno;
         return;
     }
-    pid_t none = 0;
-    if (!s.owner.compare_exchange_strong(none, self)) {
-        // Another thread is reporting its crash and will end the process.
-        for (;;)
-            ::pause();
-    }
+    claimTheCrash(self);
     CrashEvent event;
     event.signal = signal;
     event.signalCode = info != nullptr ? info->si_code : 0;
@@ -442,8 +451,7 @@ ZORV_CRASH_TEXT void onSignal(int signal, siginfo_t* info, void* context) {
 ZORV_CRASH_TEXT void onTerminate() {
     HandlerState& s = state();
     const pid_t self = ::gettid();
-    if (s.owner.load() == self)
-        endBySignal(SIGABRT);
+    endIfHandlingAlready(self, SIGABRT);
     if (!s.installed.load())
         callPreviousTerminate();
     // The exception address: the first frame outside this library, which
@@ -461,11 +469,7 @@ ZORV_CRASH_TEXT void onTerminate() {
     }
     if (s.filter && !inOwnModule(address))
         callPreviousTerminate();
-    pid_t none = 0;
-    if (!s.owner.compare_exchange_strong(none, self)) {
-        for (;;)
-            ::pause();
-    }
+    claimTheCrash(self);
     CrashEvent event;
     event.isSignal = false;
     event.exception = {true, kCppExceptionCode};

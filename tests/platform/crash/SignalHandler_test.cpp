@@ -181,9 +181,14 @@ TEST_F(SignalHandlerTest, TheInstallingThreadGetsASignalStack) {
             sigaltstack(nullptr, &with);
         }
         sigaltstack(nullptr, &without);
-        EXPECT_NE(none.ss_flags & SS_DISABLE, 0);
         EXPECT_EQ(with.ss_flags & SS_DISABLE, 0);
-        EXPECT_NE(without.ss_flags & SS_DISABLE, 0);
+        if ((none.ss_flags & SS_DISABLE) == 0) {
+            // The thread had one (a sanitizer gives every thread one): kept.
+            EXPECT_EQ(with.ss_sp, none.ss_sp);
+            EXPECT_EQ(without.ss_sp, none.ss_sp);
+        } else {
+            EXPECT_NE(without.ss_flags & SS_DISABLE, 0);
+        }
     }).join();
 }
 
