@@ -1,7 +1,9 @@
 #include "dsp/designer/AmpDesignerFactories.h"
 
+#include "dsp/designer/CombineFIR.h"
 #include "dsp/designer/zorvCab.h"
 #include "dsp/designer/zorvCabAMCombine.h"
+#include "dsp/designer/zorvIRLoader.h"
 #include "dsp/designer/zorvPoweramp.h"
 #include "dsp/designer/zorvPowerampCrunch.h"
 #include "dsp/designer/zorvPowerampGlassy.h"
@@ -23,6 +25,8 @@ void registerAmpDesignerFactories(FxRegistry& registry) {
     registry.add<zorvTransformer>("zorv.transformer");
     registry.add<zorvCab>("zorv.cab");
     registry.add<zorvCabAMCombine>("zorv.CabAMCombine");
+    registry.add<zorvIRLoader>("zorv.IRLoader");
+    registry.add<CombineFIR>("zorv.combineFIR");
 }
 
 }  // namespace DSPLib

@@ -57,6 +57,15 @@ public:
         return true;
     }
 
+    // Set-up only, while no block runs: room for responses of `taps` in every
+    // convolver of both sets, so that later hand-overs within it trade sets
+    // that never need to grow.
+    void reserve(int taps) {
+        for (Set& set : sets_)
+            for (IrBuffer& buffer : set)
+                buffer.reserve(taps);
+    }
+
     // Audio thread (or set-up, while no block runs): the convolver of a channel.
     IrBuffer& active(std::size_t channel) noexcept { return sets_[static_cast<std::size_t>(active_)][channel]; }
 

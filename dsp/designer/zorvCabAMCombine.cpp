@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
+#include "dsp/designer/ResponseBytes.h"
+#include "dsp/designer/ResponseControls.h"
 #include "dsp/framework/FxLimits.h"
-#include "dsp/framework/PotTaper.h"
 
 namespace {
 
@@ -16,14 +16,6 @@ constexpr float kLowShelfHz = 150.0f;
 constexpr float kPeakHz = 2000.0f;
 constexpr float kHighShelfHz = 5000.0f;
 constexpr float kToneShape = 0.7f;
-// The cuts follow the default potentiometer law: the low cut from 20 to
-// 700 Hz, the high cut from 3 to 14 kHz.
-constexpr int32_t kCutTaper = 0;
-constexpr float kLowCutFloorHz = 20.0f;
-constexpr float kLowCutSpanHz = 680.0f;
-constexpr float kHighCutFloorHz = 3000.0f;
-constexpr float kHighCutSpanHz = 11000.0f;
-constexpr float kCutQ = 1.0f;
 
 // Knob to −15..+15 dB.
 float knobDb(float v) noexcept { return 30.0f * knobAtUse(v) - 15.0f; }
@@ -88,17 +80,15 @@ void zorvCabAMCombine::apply(int32_t index, float v) {
             b.responseBlend = knobAtUse(v);
             break;
         case kLowCut:
-            b.lowCut.setHighPass(0.0f, kLowCutFloorHz + kLowCutSpanHz * PotTaper::law(kCutTaper, v), kCutQ);
-            b.lowCutOn = codeAtUse(v) != 0.0f;
+            b.lowCut.setHighPass(0.0f, response_controls::lowCutHz(v), response_controls::kCutQ);
+            b.lowCutOn = response_controls::lowCutOn(v);
             break;
         case kHighCut:
-            b.highCut.setLowPass(0.0f, kHighCutFloorHz + kHighCutSpanHz * PotTaper::law(kCutTaper, v), kCutQ);
-            b.highCutOn = codeAtUse(v) != 1.0f;
+            b.highCut.setLowPass(0.0f, response_controls::highCutHz(v), response_controls::kCutQ);
+            b.highCutOn = response_controls::highCutOn(v);
             break;
         case kResponseLevel:
-            // 0 dB at 0.8.
-            b.responseLevel =
-                static_cast<float>(std::pow(10.0, (30.0 * static_cast<double>(knobAtUse(v)) - 24.0) / 20.0));
+            b.responseLevel = response_controls::level(v);
             break;
         default:
             // 1 to 5 belong to the cabinet model. 14 and 16 are only stored;
@@ -108,43 +98,25 @@ void zorvCabAMCombine::apply(int32_t index, float v) {
     }
 }
 
-int32_t zorvCabAMCombine::getIRLength(int32_t kind) {
-    return kind == kResponseKind ? static_cast<int32_t>(store_.size() * sizeof(float)) : 0;
-}
+int32_t zorvCabAMCombine::getIRLength(int32_t kind) { return kind == kResponseKind ? responseByteCount(store_) : 0; }
 
 bool zorvCabAMCombine::copyIR(int32_t kind, uint8_t* destination, int32_t size) {
-    if (kind != kResponseKind || !destination)
-        return false;
-    const std::size_t bytes = store_.size() * sizeof(float);
-    // Never past the caller's size: a short destination gets nothing.
-    if (size < 0 || static_cast<std::size_t>(size) < bytes)
-        return false;
-    std::memcpy(destination, store_.data(), bytes);
-    return true;
+    return kind == kResponseKind && writeResponseBytes(store_, destination, size);
 }
 
 bool zorvCabAMCombine::setIR(int32_t kind, const uint8_t* source, int32_t size) {
-    // A set must hold at least one whole sample; a partial last one is dropped.
-    if (kind != kResponseKind || !source || size < static_cast<int32_t>(sizeof(float)))
+    std::vector<float> store;
+    if (kind != kResponseKind || !readResponseBytes(source, size, store))
         return false;
-    const std::size_t taps = static_cast<std::size_t>(size) / sizeof(float);
     try {
-        std::vector<float> store(taps);
-        std::memcpy(store.data(), source, taps * sizeof(float));
-        // A sample that is not a number would make every later output non-finite.
-        for (float& s : store)
-            if (!std::isfinite(s))
-                s = 0.0f;
         // The new convolver is built here, on the caller's thread, and handed over whole.
         ResponseHandover<1>::Set built;
-        built[0].resize(static_cast<int>(taps));
+        built[0].resize(static_cast<int>(store.size()));
         built[0].setResponse(store.data());
         response_.publish(built);
         store_.swap(store);
         // `built` now holds the set it replaced, freed here as it goes.
     } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
         return false;
     }
     return true;
@@ -179,11 +151,7 @@ void zorvCabAMCombine::processChain(const float* in, float* out, int32_t n) noex
         if (b.highCutOn)
             b.highCut.process(source, out, n);
         // 4. Blended with the input, at the response's level; 5. the copy.
-        const float wet = b.responseBlend;
-        const float dry = 1.0f - wet;
-        const float level = b.responseLevel;
-        for (int32_t i = 0; i < n; ++i)
-            out[i] = (dry * in[i] + wet * out[i]) * level;
+        response_controls::blendWithDry(in, out, n, b.responseBlend, b.responseLevel);
         std::memcpy(pre, out, bytes);
     }
     // Tone controls, then the output blend against the copy at the output level.

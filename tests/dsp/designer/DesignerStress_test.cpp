@@ -31,7 +31,32 @@ const char* const kStageIds[] = {"zorv.preamp",
                                  "zorv.metalpoweramp",
                                  "zorv.transformer",
                                  "zorv.cab",
-                                 "zorv.CabAMCombine"};
+                                 "zorv.CabAMCombine",
+                                 "zorv.IRLoader",
+                                 "zorv.combineFIR"};
+
+// The indices a stage acts on: its parameters, or for the FIR combiner,
+// which has none, its cabinet code and combine flag.
+int32_t settableCount(const std::string& id, int32_t parameters) { return id == "zorv.combineFIR" ? 2 : parameters; }
+
+// What else the message thread hands a stage while it plays. The loader takes
+// responses of 1 to 3000 samples (its rebuilds run on this thread); the
+// combiner's responses are set once before, since one caller owns them.
+void setResponses(DSPLib::MultiChannelFx& fx, zorv::test::TestRandom& random, int round) {
+    const std::string id = fx.getId();
+    if (id == "zorv.combineFIR" && round == 0) {
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            const std::vector<float> h = zorv::test::decayingResponse(200 + 300 * kind, static_cast<uint32_t>(kind + 1));
+            fx.setIR(kind, reinterpret_cast<const uint8_t*>(h.data()), static_cast<int32_t>(h.size()));
+        }
+    }
+    if (id == "zorv.IRLoader" && round % 4 == 0) {
+        const int taps = random.between(1, 3000);
+        std::vector<float> h = zorv::test::decayingResponse(taps, static_cast<uint32_t>(round + 1));
+        fx.setIR(0, reinterpret_cast<const uint8_t*>(h.data()), taps * 4);
+        fx.setParameter(7, static_cast<float>(random.uniform()));
+    }
+}
 
 class DesignerStress : public testing::TestWithParam<const char*> {};
 
@@ -43,8 +68,10 @@ TEST_P(DesignerStress, ProcessingWhileTheMessageThreadSetsEveryParameter) {
     fx.setChannelCount(2);
     fx.sampleRateChanged();
     fx.setEnabled(true);
-    const int32_t count = fx.getNumParameters();
+    const int32_t count = settableCount(GetParam(), fx.getNumParameters());
     ASSERT_GT(count, 0);
+    zorv::test::TestRandom random(15);
+    setResponses(fx, random, 0);
 
     std::vector<float> left(kFrames), right(kFrames), outL(kFrames), outR(kFrames), auxL(kFrames), auxR(kFrames);
     float* ins[] = {left.data(), right.data()};
@@ -73,9 +100,9 @@ TEST_P(DesignerStress, ProcessingWhileTheMessageThreadSetsEveryParameter) {
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float values[] = {0.0f, 1.0f, 0.5f, -1.0f, 2.0f, nan, 0.001f, 0.002f, 0.3f, 0.7f, 0.25f, 0.9f};
-    zorv::test::TestRandom random(15);
     size_t textChars = 0;
     for (int round = 0; round < kRounds; ++round) {
+        setResponses(fx, random, round + 1);
         for (int32_t i = 0; i < count; ++i)
             fx.setParameter(i, values[random.between(0, static_cast<int>(std::size(values)) - 1)]);
         textChars += fx.getParameterText(round % count).size();
