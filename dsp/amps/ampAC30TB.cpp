@@ -69,15 +69,8 @@ const AmpToneRows& ampAC30TB::presenceRows() noexcept { return kPresenceRows; }
 
 std::span<const AmpRateRecords> ampAC30TB::toneRecords() {
     // Built once, on first construction, off the audio thread.
-    static const AmpToneRecord gain44 = makeToneRecord(kGainRows, 44100.0);
-    static const AmpToneRecord presence44 = makeToneRecord(kPresenceRows, 44100.0);
-    static const AmpToneRecord gain32 = makeToneRecord(kGainRows, 32000.0);
-    static const AmpToneRecord presence32 = makeToneRecord(kPresenceRows, 32000.0);
-    static const std::array<AmpRateRecords, 2> records{{
-        {44100.0f, {gain44.data(), presence44.data()}},
-        {32000.0f, {gain32.data(), presence32.data()}},
-    }};
-    return records;
+    static const AmpTwoSplitterRecords records(kGainRows, kPresenceRows);
+    return records.rates();
 }
 
 ampAC30TB::ampAC30TB()

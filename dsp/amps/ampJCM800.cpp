@@ -69,15 +69,8 @@ const AmpToneRows& ampJCM800::presenceRows() noexcept { return kPresenceRows; }
 
 std::span<const AmpRateRecords> ampJCM800::toneRecords() {
     // Built once, on first construction, off the audio thread.
-    static const AmpToneRecord gain44 = makeToneRecord(kGainRows, 44100.0);
-    static const AmpToneRecord presence44 = makeToneRecord(kPresenceRows, 44100.0);
-    static const AmpToneRecord gain32 = makeToneRecord(kGainRows, 32000.0);
-    static const AmpToneRecord presence32 = makeToneRecord(kPresenceRows, 32000.0);
-    static const std::array<AmpRateRecords, 2> records{{
-        {44100.0f, {gain44.data(), presence44.data()}},
-        {32000.0f, {gain32.data(), presence32.data()}},
-    }};
-    return records;
+    static const AmpTwoSplitterRecords records(kGainRows, kPresenceRows);
+    return records.rates();
 }
 
 ampJCM800::ampJCM800()

@@ -56,15 +56,8 @@ const AmpToneRows& ampJCM900::gainRows() noexcept {
 
 std::span<const AmpRateRecords> ampJCM900::toneRecords() {
     // Built once, on first construction, off the audio thread.
-    static const AmpToneRecord gain44 = makeToneRecord(gainRows(), 44100.0);
-    static const AmpToneRecord presence44 = makeToneRecord(ampJCM800::presenceRows(), 44100.0);
-    static const AmpToneRecord gain32 = makeToneRecord(gainRows(), 32000.0);
-    static const AmpToneRecord presence32 = makeToneRecord(ampJCM800::presenceRows(), 32000.0);
-    static const std::array<AmpRateRecords, 2> records{{
-        {44100.0f, {gain44.data(), presence44.data()}},
-        {32000.0f, {gain32.data(), presence32.data()}},
-    }};
-    return records;
+    static const AmpTwoSplitterRecords records(gainRows(), ampJCM800::presenceRows());
+    return records.rates();
 }
 
 ampJCM900::ampJCM900() : AmpModel(kParameters), records_(toneRecords(), {&blocks_.gainSplitter, &blocks_.presenceSplitter}) {

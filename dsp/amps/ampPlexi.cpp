@@ -57,15 +57,8 @@ const AmpToneRows& ampPlexi::gainRows() noexcept { return kGainRows; }
 
 std::span<const AmpRateRecords> ampPlexi::toneRecords() {
     // Built once, on first construction, off the audio thread.
-    static const AmpToneRecord gain44 = makeToneRecord(kGainRows, 44100.0);
-    static const AmpToneRecord presence44 = makeToneRecord(ampJCM800::presenceRows(), 44100.0);
-    static const AmpToneRecord gain32 = makeToneRecord(kGainRows, 32000.0);
-    static const AmpToneRecord presence32 = makeToneRecord(ampJCM800::presenceRows(), 32000.0);
-    static const std::array<AmpRateRecords, 2> records{{
-        {44100.0f, {gain44.data(), presence44.data()}},
-        {32000.0f, {gain32.data(), presence32.data()}},
-    }};
-    return records;
+    static const AmpTwoSplitterRecords records(kGainRows, ampJCM800::presenceRows());
+    return records.rates();
 }
 
 ampPlexi::ampPlexi() : AmpModel(kParameters), records_(toneRecords(), {&blocks_.gainSplitter, &blocks_.presenceSplitter}) {
