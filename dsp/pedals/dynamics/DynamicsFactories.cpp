@@ -10,13 +10,17 @@
 #include "dsp/pedals/dynamics/FxNoiseFilterBasic.h"
 #include "dsp/pedals/dynamics/FxPostEQ.h"
 #include "dsp/pedals/dynamics/FxPreEQ.h"
+#include "dsp/pedals/dynamics/FxVolume.h"
 #include "dsp/pedals/dynamics/fxEQAttack.h"
 #include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
 #include "dsp/pedals/dynamics/fxHumReduct.h"
 #include "dsp/pedals/dynamics/fxHumReduction.h"
+#include "dsp/pedals/dynamics/fxISPDecimatorG.h"
 #include "dsp/pedals/dynamics/fxManleyPultecEQ.h"
 #include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
+#include "dsp/pedals/dynamics/fxNoisegateBasic.h"
+#include "dsp/pedals/dynamics/fxNoisegateMarrik.h"
 #include "dsp/pedals/dynamics/fxPQ4Tellan.h"
 #include "dsp/pedals/dynamics/fxSplitter.h"
 
@@ -44,6 +48,11 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<FxHpfPro>("HPFPRObass");
     registry.add<fxEQAttack>("AttackEQ");
     registry.add<fxManleyPultecEQ>("VESK.ManleyEQ");
+    // Further gates and the volume pedal.
+    registry.add<fxNoisegateBasic>("VESK.NoiseGate");
+    registry.add<fxNoisegateMarrik>("NoisegateMarrik");
+    registry.add<fxISPDecimatorG>("VESK.ISPDecimator");
+    registry.add<FxVolume>("VESK.Volume");
 }
 
 }  // namespace DSPLib
