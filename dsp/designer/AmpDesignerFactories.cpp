@@ -8,7 +8,12 @@
 #include "dsp/designer/zorvPowerampCrunch.h"
 #include "dsp/designer/zorvPowerampGlassy.h"
 #include "dsp/designer/zorvPowerampMetal.h"
+#include "dsp/designer/zorvEQ.h"
+#include "dsp/designer/zorvPeaveyEQ.h"
 #include "dsp/designer/zorvPreamp.h"
+#include "dsp/designer/zorvPreampCrunch.h"
+#include "dsp/designer/zorvPreampGlassy.h"
+#include "dsp/designer/zorvPreampMetal.h"
 #include "dsp/designer/zorvTonestackReorderParameter.h"
 #include "dsp/designer/zorvTransformer.h"
 #include "dsp/framework/FxRegistry.h"
@@ -27,6 +32,11 @@ void registerAmpDesignerFactories(FxRegistry& registry) {
     registry.add<zorvCabAMCombine>("zorv.CabAMCombine");
     registry.add<zorvIRLoader>("zorv.IRLoader");
     registry.add<CombineFIR>("zorv.combineFIR");
+    registry.add<zorvPreampGlassy>("zorv.glassypreamp");
+    registry.add<zorvPreampCrunch>("zorv.crunchpreamp");
+    registry.add<zorvPreampMetal>("zorv.metalpreamp");
+    registry.add<zorvPeaveyEQ>("zorv.peaveyeq");
+    registry.add<zorvEQ>("zorv.eq");
 }
 
 }  // namespace DSPLib

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "dsp/designer/DesignerStage.h"
-#include "dsp/framework/AudioNonLinearCurve.h"
-#include "dsp/framework/FiltAliasing.h"
+#include "dsp/designer/PreampTubeSection.h"
 #include "dsp/framework/FiltBiQuad.h"
-#include "dsp/framework/FiltOnePole.h"
 #include "dsp/framework/FiltThreeBand.h"
-#include "dsp/framework/FloatBuffer.h"
 
 // The general preamp of the amp designer, a mono stage: an input equaliser
 // (low shelf, peak, high shelf), a three-band level control, a bright shelf
@@ -23,7 +19,7 @@
 class zorvPreamp final : public DesignerStage {
 public:
     static constexpr int32_t kParameterCount = 24;
-    static constexpr int32_t kFactor = 2;
+    static constexpr int32_t kFactor = PreampTubeSection::kFactor;
 
     // Parameter indices.
     static constexpr int32_t kInLowShelfOn = 0;
@@ -49,9 +45,9 @@ public:
     static constexpr int32_t kOutHighShelfGain = 23;
 
     // Tube types by curve index.
-    static constexpr int kTube12AX7 = 0;
-    static constexpr int kTube12AT7 = 1;
-    static constexpr int kTube12AU7 = 2;
+    static constexpr int kTube12AX7 = PreampTubeSection::kTube12AX7;
+    static constexpr int kTube12AT7 = PreampTubeSection::kTube12AT7;
+    static constexpr int kTube12AU7 = PreampTubeSection::kTube12AU7;
 
     zorvPreamp();
 
@@ -59,13 +55,7 @@ public:
     void prepare() override;
     void processChannels(float** inputs, float** outputs, int32_t frames) override;
 
-    // The gain terms in dB.
-    struct GainTerms {
-        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;  // tube-stage setting
-        float va = 0.0f, vb = 0.0f;                        // stage drive
-        float t1a = 0.0f, t1b = 0.0f;                      // stage-1 tube type
-        float t2a = 0.0f, t2b = 0.0f;                      // stage-2 tube type
-    };
+    using GainTerms = PreampTubeSection::GainTerms;
 
     // One equaliser band and its switch (on for any value but exactly 0).
     struct EqBand {
@@ -73,30 +63,17 @@ public:
         bool on = false;
     };
 
-    // The blocks, in the order of the description.
-    struct Blocks {
+    // The blocks: the tube section (DC blockers, triodes, FIRs, stage gains),
+    // then those of the base rate in the order of the description.
+    struct Blocks : PreampTubeSection {
         FiltThreeBand level;
-        FloatBuffer oversampled;  // reserved for kFactor × 4096
-        FiltOnePole dcBlock1;     // base rate, before up-sampling: the low cut
-        FiltOnePole dcBlock2;     // raised rate, between the tube stages: the low cut
-        FiltOnePole dcBlock3;     // base rate, after down-sampling: 30 Hz
-        AudioNonLinearCurve tubeA;
-        AudioNonLinearCurve tubeB;
-        FiltAliasing antiAlias1;  // after up-sampling
-        FiltAliasing antiAlias2;  // before down-sampling
-        int32_t factor = kFactor;
-        GainTerms terms;
         std::array<EqBand, 3> inputEq;   // low shelf, peak, high shelf
         std::array<EqBand, 3> outputEq;  // low shelf, peak, high shelf
-        float lowCutRange = 245.0f;
         FiltBiQuad lowPass1;  // raised rate, the high cut
         FiltBiQuad lowPass2;
         bool brightOn = false;
         FiltBiQuad brightOnShelf;
         FiltBiQuad brightOffShelf;
-        std::array<FiltOnePole, 4> smoothers;  // their y1 are the smoothed stage gains
-        float operatingPoint = 0.1f;
-        std::array<float, 4> targets{};  // linear: G0, G1 (inputs), G2, G3 (outputs)
     };
 
     // Read-only view for measurement and tests.
@@ -115,17 +92,11 @@ protected:
 
 private:
     void processChain(const float* in, float* out, int32_t n) noexcept;
-    void applyTubeType(int stage, float v) noexcept;
-    void applyTubeStage(float v) noexcept;
     void applyLowCut(float v) noexcept;
     void applyHighCut(float v) noexcept;
-    void applyOperatingPoint(float v) noexcept;
-    void recomputeTargets() noexcept;
     // The tube type a stage's text names: that of its stored value, or the
     // type in force when the value selects none.
     int tubeTypeForText(int stage) noexcept;
 
     Blocks blocks_;
-    // The type each stage plays, written where the types are applied, read by the texts.
-    std::array<std::atomic<int>, 2> typeInForce_{};
 };

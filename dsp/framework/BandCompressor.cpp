@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/framework/CompressorRules.h"
+
 namespace {
 
 float knob(float x) noexcept {
@@ -10,20 +12,16 @@ float knob(float x) noexcept {
     return x < 1.0f ? x : 1.0f;
 }
 
-// Below this the detector counts as silent, so the gain law never divides by zero.
-constexpr float kEnvelopeFloor = 1e-5f;
-
 }  // namespace
 
 BandCompressor::BandCompressor() {
     setThresholdDb(0.0f);
-    smoothedThresholdDb_ = 0.0f;
     setAttack(0.0f);
     setRelease(0.0f);
 }
 
 float BandCompressor::coefficient(float seconds) const noexcept {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(seconds) * sampleRate_)));
+    return compressorTimeCoefficient(seconds, sampleRate_);
 }
 
 void BandCompressor::setAttack(float x) noexcept {
@@ -61,37 +59,17 @@ void BandCompressor::process(const float* in, float* out, int n) noexcept {
         return;
     // The exponent of the gain law, once per call: a ratio change lands at the next block.
     const float ratio = ratio_ > 0.0f ? ratio_ : 1.0f;
-    const float e = static_cast<float>(1.0 / ratio - 1.0);
-    const float thresholdLin = thresholdLin_;
-    const float thresholdDb = thresholdDb_;
-    const float makeupTarget = makeupTarget_;
-    const float attack = attackCoef_;
-    const float release = releaseCoef_;
-    float envelope = envelope_;
-    float makeup = makeup_;
-    float smoothedDb = smoothedThresholdDb_;
-    float gain = gain_;
+    const LinearLaw law{thresholdLin_, thresholdDb_, makeupTarget_, linearGainExponent(ratio), attackCoef_,
+                        releaseCoef_};
+    LinearDetector detector = detector_;
     float total = totalGain_;
     for (int i = 0; i < n; ++i) {
         const float x = in[i];
-        makeup = static_cast<float>(makeup + static_cast<double>(makeupTarget - makeup) * 0.01);
-        smoothedDb = static_cast<float>(smoothedDb + static_cast<double>(thresholdDb - smoothedDb) * 0.01);
-        envelope = envelope - envelope * release;
-        const float a = std::fabs(x);
-        if (a > envelope)  // false for NaN: it never enters the envelope
-            envelope = envelope + (a - envelope) * attack;
-        const float d = envelope < kEnvelopeFloor ? kEnvelopeFloor : envelope;
-        if (thresholdLin > d)
-            gain = 1.0f;
-        else
-            gain = std::pow(d / std::pow(10.0f, smoothedDb / 20.0f), e);
-        total = makeup * gain;
+        const float gain = detector.step(x, law);
+        total = detector.smoothedMakeup * gain;
         out[i] = total * x;
     }
-    envelope_ = envelope;
-    makeup_ = makeup;
-    smoothedThresholdDb_ = smoothedDb;
-    gain_ = gain;
+    detector_ = detector;
     totalGain_ = total;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dsp/framework/CompressorRules.h"
+
 // The per-band compressor of the multiband compressors: a peak follower
 // (instant decay first, then attack toward |x| when the signal is above it),
-// a gain computed in the linear domain, and make-up gain. The make-up and the
+// a gain computed in the linear domain, and make-up gain, on the shared
+// compressor rules (CompressorRules.h). The make-up and the
 // threshold in dB glide 1 % per sample; the decision to compress uses the
 // setter's linear threshold at once, while the gain uses the glided one,
 // so a threshold move switches at the next sample and eases the gain in.
@@ -49,7 +52,7 @@ public:
     float attackCoef() const noexcept { return attackCoef_; }
     float releaseTime() const noexcept { return releaseTime_; }
     float releaseCoef() const noexcept { return releaseCoef_; }
-    float envelope() const noexcept { return envelope_; }
+    float envelope() const noexcept { return detector_.envelope; }
 
 private:
     void setThresholdDb(float db) noexcept;
@@ -63,10 +66,7 @@ private:
     float releaseCoef_ = 0.0f;
     float ratio_ = 1.0f;
     float makeupTarget_ = 0.0f;
-    float envelope_ = 0.0f;
-    float gain_ = 1.0f;
-    float makeup_ = 0.0f;             // smoothed
-    float smoothedThresholdDb_ = 0.0f;
+    LinearDetector detector_;  // envelope, gain, smoothed make-up and threshold
     float totalGain_ = 0.0f;
     float sampleRate_ = 44100.0f;
 };

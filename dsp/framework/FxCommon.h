@@ -98,6 +98,11 @@ protected:
         });
     }
 
+    // The fade ramp, ramp[k] = k / L for k = 0..L − 1 (L = getRampLength()),
+    // rebuilt with every rate change before prepare(). The reverse delays
+    // crossfade their segments on it.
+    const float* rampTable() const noexcept { return ramp_.dataConst(); }
+
     static void copyChannels(float** inputs, float** outputs, int32_t frames, int32_t channels) noexcept {
         for (int32_t ch = channels - 1; ch >= 0; --ch)
             if (inputs[ch] != outputs[ch])

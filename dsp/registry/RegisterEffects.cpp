@@ -1,5 +1,6 @@
 #include "dsp/amps/AmpFactories.h"
 #include "dsp/designer/AmpDesignerFactories.h"
+#include "dsp/designer/pedal/PedalDesignerFactories.h"
 #include "dsp/framework/FxRegistry.h"
 #include "dsp/pedals/delay/DelayReverbFactories.h"
 #include "dsp/pedals/drive/DriveFactories.h"
@@ -16,4 +17,5 @@ extern "C" void zorvFillFxRegistry(DSPLib::FxRegistry& registry) {
     DSPLib::registerModulationFactories(registry);
     DSPLib::registerDelayReverbFactories(registry);
     DSPLib::registerDynamicsFactories(registry);
+    DSPLib::registerPedalDesignerFactories(registry);
 }

@@ -6,6 +6,7 @@
 
 #include "dsp/framework/DenormalGuard.h"
 #include "dsp/framework/IFxCommon.h"
+#include "tests/support/Reference.h"
 #include "tests/support/Signals.h"
 
 namespace zorv::test {
@@ -38,6 +39,23 @@ inline std::vector<float> renderKeyed(IFxCommon& fx, const std::vector<float>& i
 // array (the dry input).
 inline std::vector<float> renderMono(IFxCommon& fx, const std::vector<float>& in, int32_t block = 256) {
     return renderKeyed(fx, in, in, block);
+}
+
+// Steady-state gain of a sine at f through an effect's first channel, run as
+// the graph does (distinct arrays, the third the dry input), in blocks of 256
+// (see sineGain). The effect is expected to be switched on and settled.
+inline double effectSineGain(IFxCommon& fx, double f, double sampleRate) {
+    std::vector<float> input(256), third(256);
+    return sineGain(
+        [&](const float* in, float* out, int n) {
+            std::copy_n(in, n, input.begin());
+            std::copy_n(in, n, third.begin());
+            float* inputs[] = {input.data()};
+            float* outputs[] = {out};
+            float* aux[] = {third.data()};
+            fx.processBlock(FxBlock{1, n, inputs, outputs, aux});
+        },
+        f, sampleRate);
 }
 
 // Left and right channels of a stereo render.

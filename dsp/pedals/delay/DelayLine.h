@@ -64,18 +64,36 @@ public:
 
     // Writes one sample at the write position and advances it.
     void write(float x) noexcept {
-        data_[writePos_] = x;
+        put(x);
+        advance();
+    }
+    // The two halves of write(), for readers that look at the newest sample
+    // before the position moves on (the reverse delays): put stores at the
+    // write position, advance moves it by one (0 at the capacity).
+    void put(float x) noexcept { data_[writePos_] = x; }
+    void advance() noexcept {
         if (++writePos_ >= capacity_)
             writePos_ = 0;
+    }
+    // Write position 0; the samples and the times stay.
+    void resetWritePosition() noexcept { writePos_ = 0; }
+
+    // The read bound: a delay limited to [0, capacity − 2], NaN as 0.
+    float limitRead(float delay) const noexcept {
+        if (!(delay >= 0.0f))
+            return 0.0f;
+        return delay > maxDelay_ ? maxDelay_ : delay;
+    }
+
+    // The sample at an index of the line; 0 for an index outside it.
+    float at(int32_t index) const noexcept {
+        return static_cast<uint32_t>(index) < static_cast<uint32_t>(capacity_) ? data_[index] : 0.0f;
     }
 
     // The sample `delay` samples behind the write position, linearly
     // interpolated in double: delay limited to [0, capacity − 2] (NaN as 0).
     float readAt(float delay) const noexcept {
-        if (!(delay >= 0.0f))
-            delay = 0.0f;
-        else if (delay > maxDelay_)
-            delay = maxDelay_;
+        delay = limitRead(delay);
         float position = static_cast<float>(writePos_) - delay;
         if (position < 0.0f)
             position += static_cast<float>(capacity_);

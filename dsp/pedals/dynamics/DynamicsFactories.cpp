@@ -2,6 +2,9 @@
 
 #include "dsp/framework/FxRegistry.h"
 #include "dsp/pedals/dynamics/FxBassEQ.h"
+#include "dsp/pedals/dynamics/FxBlueComp.h"
+#include "dsp/pedals/dynamics/FxBlueCompVesk.h"
+#include "dsp/pedals/dynamics/FxComp.h"
 #include "dsp/pedals/dynamics/FxEQ10.h"
 #include "dsp/pedals/dynamics/FxEQ4.h"
 #include "dsp/pedals/dynamics/FxEQ6.h"
@@ -10,12 +13,15 @@
 #include "dsp/pedals/dynamics/FxNoiseFilterBasic.h"
 #include "dsp/pedals/dynamics/FxPostEQ.h"
 #include "dsp/pedals/dynamics/FxPreEQ.h"
+#include "dsp/pedals/dynamics/FxRedComp.h"
 #include "dsp/pedals/dynamics/FxVolume.h"
+#include "dsp/pedals/dynamics/fxCompressor.h"
 #include "dsp/pedals/dynamics/fxEQAttack.h"
 #include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
 #include "dsp/pedals/dynamics/fxHumReduct.h"
 #include "dsp/pedals/dynamics/fxHumReduction.h"
 #include "dsp/pedals/dynamics/fxISPDecimatorG.h"
+#include "dsp/pedals/dynamics/fxKeeleyComp.h"
 #include "dsp/pedals/dynamics/fxManleyPultecEQ.h"
 #include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
@@ -48,6 +54,13 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<FxHpfPro>("HPFPRObass");
     registry.add<fxEQAttack>("AttackEQ");
     registry.add<fxManleyPultecEQ>("VESK.ManleyEQ");
+    // Compressors.
+    registry.add<fxCompressor>("Compressor");
+    registry.add<FxRedComp>("VESK.RedComp");
+    registry.add<FxComp>("VESK.Compressor");
+    registry.add<FxBlueComp>("BlueComp");
+    registry.add<FxBlueCompVesk>("VESK.BlueComp");
+    registry.add<fxKeeleyComp>("VESK.KeeleyComp");
     // Further gates and the volume pedal.
     registry.add<fxNoisegateBasic>("VESK.NoiseGate");
     registry.add<fxNoisegateMarrik>("NoisegateMarrik");

@@ -17,7 +17,7 @@ std::shared_ptr<CFx> CFxPool::acquire(IFxDescriptor* descriptor, bool forceNew) 
     std::vector<Entry>& list = entries_[descriptor->getId()];
     if (!forceNew) {
         for (Entry& entry : list) {
-            if (!idle(entry.node))
+            if (!idle(entry.node) || entry.node->getDescriptor() != descriptor)
                 continue;
             entry.idle = 0;
             entry.node->clearObservers();
@@ -45,6 +45,18 @@ void CFxPool::sweep() {
             return false;
         });
         it = list.empty() ? entries_.erase(it) : std::next(it);
+    }
+}
+
+void CFxPool::releaseIdleNodesOf(const IFxDescriptor* descriptor) {
+    if (!descriptor)
+        return;
+    ScopeLock hold(lock_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        std::erase_if(it->second, [descriptor](const Entry& entry) {
+            return idle(entry.node) && entry.node->getDescriptor() == descriptor;
+        });
+        it = it->second.empty() ? entries_.erase(it) : std::next(it);
     }
 }
 

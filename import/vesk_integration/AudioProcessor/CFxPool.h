@@ -27,7 +27,9 @@ public:
     CFxPool& operator=(const CFxPool&) = delete;
 
     // A node of the descriptor's kind: unless forceNew, the first idle one of
-    // its id, its idle count back to 0, its fx observers and activation
+    // its id made by this very descriptor (a node keeps a pointer to the
+    // descriptor that made it, and another one of the same id may be gone),
+    // its idle count back to 0, its fx observers and activation
     // listeners forgotten (they belonged to its last owner); else a new one
     // from the descriptor, kept in the pool. Null for a null descriptor; the
     // descriptor's "invalid fxid" reaches the caller.
@@ -35,6 +37,9 @@ public:
     // Every idle node's count goes up by one; one already above 9 is
     // destroyed instead. Held nodes are left alone.
     void sweep();
+    // Destroys every idle node the descriptor made, at once; for an owner
+    // about to destroy its descriptors. Held nodes are left alone.
+    void releaseIdleNodesOf(const IFxDescriptor* descriptor);
 
     // Nodes kept, held or idle.
     std::size_t size() const;

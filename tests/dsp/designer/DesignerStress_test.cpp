@@ -33,7 +33,12 @@ const char* const kStageIds[] = {"zorv.preamp",
                                  "zorv.cab",
                                  "zorv.CabAMCombine",
                                  "zorv.IRLoader",
-                                 "zorv.combineFIR"};
+                                 "zorv.combineFIR",
+                                 "zorv.glassypreamp",
+                                 "zorv.crunchpreamp",
+                                 "zorv.metalpreamp",
+                                 "zorv.peaveyeq",
+                                 "zorv.eq"};
 
 // The indices a stage acts on: its parameters, or for the FIR combiner,
 // which has none, its cabinet code and combine flag.

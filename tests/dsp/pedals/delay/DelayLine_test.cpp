@@ -31,6 +31,10 @@ TEST(DelayLine, EveryTargetAndEveryReadStaysInsideTheLine) {
         line->write(1.0f);
     for (float delay : {0.0f, 0.001f, 4.5f, 265038.99f, 265039.0f, 300000.0f, -3.0f, kNaN, kInf, -kInf})
         EXPECT_TRUE(std::isfinite(line->readAt(delay))) << delay;
+    // Index reads outside the line read silence.
+    for (int32_t index : {-1, 265041, 1 << 30})
+        EXPECT_EQ(line->at(index), 0.0f) << index;
+    EXPECT_EQ(line->at(4), 1.0f);
 }
 
 TEST(DelayLine, AReadThatRoundsUpToTheCapacityTakesTheFirstSample) {

@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "import/vesk_integration/AudioProcessor/CFx.h"
 #include "import/vesk_integration/AudioProcessor/FxDescriptor.h"
+#include "import/vesk_integration/AudioProcessor/VeskSigPath.h"
 
 namespace zorv::test {
 
@@ -60,6 +62,22 @@ public:
 private:
     std::wstring id_;
     NodeCounts* counts_;
+};
+
+// Keeps every kind the slot observers are told.
+class KindRecorder : public ISlotObserver {
+public:
+    std::vector<int32_t> kinds;
+    void currentProcessorChanged(int32_t kind) override { kinds.push_back(kind); }
+};
+
+// Counts a vector's removals and sees it go.
+class RemovalCounter : public IVectorObserver<qz::audioprocessor::AudioProcessor*> {
+public:
+    int removed = 0;
+    bool destroyed = false;
+    void didRemove(int, qz::audioprocessor::AudioProcessor*) override { ++removed; }
+    void subjectDestroyed() override { destroyed = true; }
 };
 
 }  // namespace zorv::test

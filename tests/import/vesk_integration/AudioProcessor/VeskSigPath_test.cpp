@@ -14,23 +14,13 @@
 using qz::audioprocessor::AudioProcessor;
 using qz::audioprocessor::AudioProcessorGroup;
 using zorv::test::NodeCounts;
+using zorv::test::KindRecorder;
+using zorv::test::RemovalCounter;
 using zorv::test::TaggedNode;
 
 namespace {
 
 using Names = std::vector<std::string>;
-
-class KindRecorder : public ISlotObserver {
-public:
-    std::vector<int32_t> kinds;
-    void currentProcessorChanged(int32_t kind) override { kinds.push_back(kind); }
-};
-
-class RemovalCounter : public IVectorObserver<AudioProcessor*> {
-public:
-    int removed = 0;
-    void didRemove(int, AudioProcessor*) override { ++removed; }
-};
 
 // The names of a chain's nodes, in order.
 Names namesOf(const AudioProcessorGroup* group) {
