@@ -71,6 +71,19 @@ void BM_TunerBlock64(benchmark::State& state) {
     zorv::bench::reportPerSample(state, frames, kRate);
 }
 
+// Times one block of `frames` per iteration and reports per sample at 48 kHz;
+// then the rate goes back to 44100 Hz.
+template <class Block>
+void timeBlocks(benchmark::State& state, int frames, std::vector<float>& out, const Block& block) {
+    for (auto _ : state) {
+        block();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    zorv::bench::reportPerSample(state, frames, kRate);
+    LibCommon::setSharedSampleRate(44100.0f);
+}
+
 // What falls silent after a second of playing: the gate's key (the input
 // plays on), the gated input itself, or the volume pedal (down to 0).
 enum class Quiet { key, input, volume };
@@ -109,13 +122,7 @@ void BM_Silence(benchmark::State& state, const char* id, Quiet quiet) {
         for (int b = 0; b < (state.range(0) - 1) * blocksPerSecond; ++b)
             block();
     }
-    for (auto _ : state) {
-        block();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    zorv::bench::reportPerSample(state, frames, kRate);
-    LibCommon::setSharedSampleRate(44100.0f);
+    timeBlocks(state, frames, out, block);
 }
 
 // A volume pedal on the move: a new position every block, so the gain glides
@@ -139,13 +146,7 @@ void BM_VolumeGliding(benchmark::State& state) {
     };
     for (int b = 0; b < 200; ++b)  // past the switch
         block();
-    for (auto _ : state) {
-        block();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    zorv::bench::reportPerSample(state, frames, kRate);
-    LibCommon::setSharedSampleRate(44100.0f);
+    timeBlocks(state, frames, out, block);
 }
 
 }  // namespace

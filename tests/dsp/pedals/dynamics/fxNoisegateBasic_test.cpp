@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <vector>
 
+#include "tests/dsp/pedals/dynamics/GateSignals.h"
 #include "tests/support/EffectRig.h"
+#include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
 
+using zorv::test::bandCoefficient;
 using zorv::test::enable;
+using zorv::test::largestDifference;
 using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 
@@ -21,17 +24,7 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// A band coefficient of the gate's speed maps.
-float coefficient(double hz, double rate) {
-    return static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate));
-}
-
-double peakOf(const std::vector<float>& x, size_t from = 0) {
-    double peak = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        peak = std::max(peak, std::abs(static_cast<double>(x[i])));
-    return peak;
-}
+double peakOf(const std::vector<float>& x) { return zorv::test::peak(x.data(), static_cast<int>(x.size())); }
 
 class NoisegateBasic : public testing::Test {
 private:
@@ -56,10 +49,10 @@ TEST_F(NoisegateBasic, DefaultsGiveTheThresholdSpeedsAndFloor) {
     // Knobs are limited at use and stored as given: below 0 the release is
     // that of 0 (15 Hz), not a negative coefficient.
     gate.setParameter(fxNoisegateBasic::kRelease, -3.0f);
-    EXPECT_FLOAT_EQ(gate.detectLow().releaseCoef, coefficient(15.0, 44100.0));
+    EXPECT_FLOAT_EQ(gate.detectLow().releaseCoef, bandCoefficient(15.0, 44100.0));
     EXPECT_EQ(gate.getParameter(fxNoisegateBasic::kRelease), -3.0f);
     gate.setParameter(fxNoisegateBasic::kAttack, kNaN);
-    EXPECT_FLOAT_EQ(gate.detectLow().attackCoef, coefficient(2.0, 44100.0));
+    EXPECT_FLOAT_EQ(gate.detectLow().attackCoef, bandCoefficient(2.0, 44100.0));
 }
 
 TEST_F(NoisegateBasic, ModeMutesAboveOneHalfAndReducesOtherwise) {
@@ -138,10 +131,9 @@ TEST_F(NoisegateBasic, ReduceSettlesAtATenthOfTheInputFromAbove) {
             last[b] = d[b]->gain;
         }
     }
-    double worst = 0.0;
-    for (size_t i = 22050; i < out.size(); ++i)
-        worst = std::max(worst, std::abs(static_cast<double>(out[i]) - 0.1 * hiss[i]));
-    EXPECT_LE(worst, 1e-6 * peakOf(hiss));
+    std::vector<float> tenth(hiss.size());
+    std::transform(hiss.begin(), hiss.end(), tenth.begin(), [](float v) { return 0.1f * v; });
+    EXPECT_LE(largestDifference(out, tenth, 22050), 1e-6 * peakOf(hiss));
 }
 
 TEST_F(NoisegateBasic, OpenGatePassesItsInput) {
@@ -149,14 +141,8 @@ TEST_F(NoisegateBasic, OpenGatePassesItsInput) {
     // threshold at every sample (the low band at about 2e-4).
     fxNoisegateBasic gate;
     enable(gate);
-    std::vector<float> x(44100);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = i % 2 ? -0.01f : 0.01f;
-    const std::vector<float> out = renderMono(gate, x);
-    double worst = 0.0;
-    for (size_t i = 22050; i < x.size(); ++i)
-        worst = std::max(worst, std::abs(static_cast<double>(out[i]) - x[i]));
-    EXPECT_LE(worst, 1e-6 * 0.01);
+    const std::vector<float> x = zorv::test::nyquistTone(44100, 0.01f);
+    EXPECT_LE(largestDifference(renderMono(gate, x), x, 22050), 1e-6 * 0.01);
 }
 
 TEST_F(NoisegateBasic, NewRateMovesSplitAndSpeedsAndKeepsStatesAndGains) {
@@ -171,8 +157,8 @@ TEST_F(NoisegateBasic, NewRateMovesSplitAndSpeedsAndKeepsStatesAndGains) {
     gate.sampleRateChanged();
     EXPECT_FLOAT_EQ(gate.splitHigh().b0, static_cast<float>(1.0 - std::exp(-6.2831855 * 1000.0 / 96000.0)));
     EXPECT_FLOAT_EQ(gate.splitLow().b0, static_cast<float>(1.0 - std::exp(-6.2831855 * 300.0 / 96000.0)));
-    EXPECT_FLOAT_EQ(gate.detectMid().attackCoef, coefficient(56.0, 96000.0));
-    EXPECT_FLOAT_EQ(gate.detectLow().releaseCoef, coefficient(106.0, 96000.0));
+    EXPECT_FLOAT_EQ(gate.detectMid().attackCoef, bandCoefficient(56.0, 96000.0));
+    EXPECT_FLOAT_EQ(gate.detectLow().releaseCoef, bandCoefficient(106.0, 96000.0));
     EXPECT_EQ(gate.detectLow().floor, 0.0f);
     EXPECT_EQ(gate.splitLow().y1, state);
     EXPECT_EQ(gate.detectMid().gain, gain);

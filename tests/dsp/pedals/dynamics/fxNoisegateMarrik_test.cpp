@@ -8,11 +8,13 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/dsp/pedals/dynamics/GateSignals.h"
 #include "tests/support/EffectRig.h"
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
 
+using zorv::test::bandCoefficient;
 using zorv::test::enable;
 using zorv::test::renderKeyed;
 using zorv::test::SampleRateScope;
@@ -21,26 +23,11 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-float coefficient(double hz, double rate) {
-    return static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate));
-}
+double peakOf(const std::vector<float>& x) { return zorv::test::peak(x.data(), static_cast<int>(x.size())); }
 
-double peakOf(const std::vector<float>& x, size_t from = 0) {
-    double peak = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        peak = std::max(peak, std::abs(static_cast<double>(x[i])));
-    return peak;
-}
-
-// A key that holds every band open at the default threshold: a tone at
-// Nyquist whose bands stay at constant levels, the quietest (mid and low)
-// above 2e-3.
-std::vector<float> openingKey(int frames) {
-    std::vector<float> key(static_cast<size_t>(frames));
-    for (size_t i = 0; i < key.size(); ++i)
-        key[i] = i % 2 ? -0.1f : 0.1f;
-    return key;
-}
+// A key that holds every band open at the default threshold (the quietest
+// bands above 2e-3).
+std::vector<float> openingKey(int frames) { return zorv::test::nyquistTone(frames, 0.1f); }
 
 class NoisegateMarrik : public testing::Test {
 private:
@@ -110,8 +97,8 @@ TEST_F(NoisegateMarrik, HighBandPathWithASilentKeyIsTheInputLowPassedTwiceAtEver
         gate.setParameter(fxNoisegateMarrik::kMode, 0.51f);
         SampleRateScope scope(rate);
         gate.sampleRateChanged();
-        EXPECT_FLOAT_EQ(gate.detectHigh().coef, coefficient(80.0, rate)) << rate;
-        EXPECT_FLOAT_EQ(gate.detectLow().coef, coefficient(12.0, rate)) << rate;
+        EXPECT_FLOAT_EQ(gate.detectHigh().coef, bandCoefficient(80.0, rate)) << rate;
+        EXPECT_FLOAT_EQ(gate.detectLow().coef, bandCoefficient(12.0, rate)) << rate;
         const zorv::test::RefBiquad design = lowPass1000(rate);
         const FiltBiQuad& a = gate.inSplitHigh();
         EXPECT_NEAR(a.b0, design.b0, 1e-5 * design.b0) << rate;
@@ -136,11 +123,7 @@ TEST_F(NoisegateMarrik, ThreeBandPathFollowsTheKeyNotTheInput) {
     // A loud key over a silent input: exact silence.
     EXPECT_EQ(peakOf(renderKeyed(gate, silence, openingKey(n))), 0.0);
     // The gate is open: the bands add back to the input.
-    const std::vector<float> open = renderKeyed(gate, input, openingKey(n));
-    double worst = 0.0;
-    for (size_t i = 0; i < input.size(); ++i)
-        worst = std::max(worst, std::abs(static_cast<double>(open[i]) - input[i]));
-    EXPECT_LE(worst, 1e-6 * peakOf(input));
+    EXPECT_LE(zorv::test::largestDifference(renderKeyed(gate, input, openingKey(n)), input), 1e-6 * peakOf(input));
     // A silent key closes it on the loud input, the high band first.
     // 10 ms: about 0.007, 0.07 and 0.47 of the open gains are left.
     renderKeyed(gate, std::vector<float>(input.begin(), input.begin() + 441), std::vector<float>(441, 0.0f));
