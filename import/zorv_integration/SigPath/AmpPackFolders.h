@@ -44,7 +44,7 @@ std::string findAmpPackPath(const std::string& id);
 std::string getAmpPackDataXmlPath(const std::string& id);
 std::string getAmpPackTemplateXmlPath(const std::string& id);
 std::string getAmpPackMetaPath(const std::string& id);
-// Whether the found pack holds a file or folder of that name.
+// Whether the found pack holds a file or folder of that (plain) name.
 bool ampPackFileExists(const std::string& id, const std::string& fileName);
 
 // meta.json of a pack folder, parsed with comments allowed; null when it is

@@ -3,6 +3,7 @@
 #include <json/reader.h>
 
 #include <filesystem>
+#include <exception>
 #include <memory>
 #include <system_error>
 
@@ -94,9 +95,13 @@ Json::Value readMeta(const std::string& packFolder) {
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value meta;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &meta, &errors))
-        return Json::Value();
-    return meta;
+    try {
+        if (reader->parse(text.data(), text.data() + text.size(), &meta, &errors))
+            return meta;
+    } catch (const std::exception&) {
+        // The reader throws where a text nests deeper than its stack limit.
+    }
+    return Json::Value();
 }
 
 std::string readMetaText(const std::string& packFolder, const char* key) {

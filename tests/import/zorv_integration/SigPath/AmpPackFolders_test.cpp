@@ -146,6 +146,7 @@ TEST_F(AmpPackFolders, MetaReadersTakeTextAndGiveEmptyForEverythingElse) {
         {"not json", "not json", "", "", "", true},
         {"cut short", R"({"id": "X", "displayName": )", "", "", "", true},
         {"trailing text", R"({"id": "X"} tail)", "", "", "", true},
+        {"nested past the reader's limit", "{\"id\": \"X\", \"deep\": " + std::string(5000, '[') + "}", "", "", "", true},
         {"root an array", R"(["X"])", "", "", "", false},
         {"root a string", R"("X")", "", "", "", false},
         {"id true", R"({"id": true, "version": false})", "true", "", "false", false},
