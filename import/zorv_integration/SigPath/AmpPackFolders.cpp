@@ -48,8 +48,7 @@ Json::Value listAmpPacks() {
 std::string getDefaultAmpId() { return defaultPackId(ampPacks); }
 
 std::string getFirstCustomAmpIdOrDefault() {
-    const std::string id = firstMarkedPackId(subfolderPaths(getAmpDataGlobalPresetsFolder()));
-    return id.empty() ? getDefaultAmpId() : id;
+    return firstCustomPackIdOrDefault(ampPacks, subfolderPaths(getAmpDataGlobalPresetsFolder()));
 }
 
 std::string getAmpGlobalPresetsFolder(const std::string& id) {

@@ -2,8 +2,8 @@
 
 #include <json/reader.h>
 
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 
@@ -139,18 +139,18 @@ std::string firstPackId(const std::vector<std::string>& packFolders) {
     return {};
 }
 
-std::string firstMarkedPackId(const std::vector<std::string>& packFolders) {
+std::string defaultPackId(const PackKind& kind) {
+    const std::vector<PackFolderEntry>& entries = kind.folderList();
+    return entries.empty() ? std::string() : firstPackId(subfolderPaths(resolveEntry(entries.front())));
+}
+
+std::string firstCustomPackIdOrDefault(const PackKind& kind, const std::vector<std::string>& packFolders) {
     for (const char* marker : {kUserPackMarker, kDownloadPackMarker})
         for (const std::string& pack : packFolders)
             if (packFileExists(pack, marker))
                 if (std::string id = readPackId(pack); isPlainPathComponent(id))
                     return id;
-    return {};
-}
-
-std::string defaultPackId(const PackKind& kind) {
-    const std::vector<PackFolderEntry>& entries = kind.folderList();
-    return entries.empty() ? std::string() : firstPackId(subfolderPaths(resolveEntry(entries.front())));
+    return defaultPackId(kind);
 }
 
 std::string globalPresetsFolder(const PackKind& kind, const std::string& foundPack, const std::string& id) {

@@ -87,11 +87,11 @@ std::vector<std::string> groupedPackPaths(const std::string& folder);
 
 // The plain id of the first of the pack folders that has one; "".
 std::string firstPackId(const std::vector<std::string>& packFolders);
-// The plain id of the first pack folder with a user marker, else of the
-// first with a download marker; "" when none has one.
-std::string firstMarkedPackId(const std::vector<std::string>& packFolders);
 // The id of the first pack of the first list entry (the factory folder).
 std::string defaultPackId(const PackKind& kind);
+// The plain id of the first pack folder with a user marker, else of the
+// first with a download marker, else defaultPackId.
+std::string firstCustomPackIdOrDefault(const PackKind& kind, const std::vector<std::string>& packFolders);
 
 // Where a pack of the id lies or belongs: the found pack folder, else
 // Documents/<user base name>/GlobalPresets[/<user group>]/<id>; "" for an id

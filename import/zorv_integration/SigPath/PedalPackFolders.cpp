@@ -101,8 +101,7 @@ Json::Value listPedalPacks() {
 std::string getDefaultPedalId() { return defaultPackId(pedalPacks); }
 
 std::string getFirstCustomPedalIdOrDefault() {
-    const std::string id = firstMarkedPackId(groupedPackPaths(getPedalDataGlobalPresetsFolder()));
-    return id.empty() ? getDefaultPedalId() : id;
+    return firstCustomPackIdOrDefault(pedalPacks, groupedPackPaths(getPedalDataGlobalPresetsFolder()));
 }
 
 std::string getPedalGlobalPresetsFolder(const std::string& id) {

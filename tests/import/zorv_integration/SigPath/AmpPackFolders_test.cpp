@@ -17,13 +17,6 @@ const auto* const documentsNet = ::testing::AddGlobalTestEnvironment(new Documen
 
 using Strings = std::vector<std::string>;
 
-Strings idsOf(const Json::Value& array) {
-    Strings ids;
-    for (const Json::Value& id : array)
-        ids.push_back(id.asString());
-    return ids;
-}
-
 using AmpPackFolders = PackFolderTest;
 
 TEST_F(AmpPackFolders, PathsOfTheAmpDataFolder) {
@@ -146,7 +139,7 @@ TEST_F(AmpPackFolders, MetaReadersTakeTextAndGiveEmptyForEverythingElse) {
         {"not json", "not json", "", "", "", true},
         {"cut short", R"({"id": "X", "displayName": )", "", "", "", true},
         {"trailing text", R"({"id": "X"} tail)", "", "", "", true},
-        {"nested past the reader's limit", "{\"id\": \"X\", \"deep\": " + std::string(5000, '[') + "}", "", "", "", true},
+        {"nested past the reader's limit", R"({"id": "X", "deep": )" + std::string(5000, '[') + "}", "", "", "", true},
         {"root an array", R"(["X"])", "", "", "", false},
         {"root a string", R"("X")", "", "", "", false},
         {"id true", R"({"id": true, "version": false})", "true", "", "false", false},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <json/value.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +38,14 @@ inline std::vector<std::string> entriesOf(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The texts of a JSON array of ids.
+inline std::vector<std::string> idsOf(const Json::Value& array) {
+    std::vector<std::string> ids;
+    for (const Json::Value& id : array)
+        ids.push_back(id.asString());
+    return ids;
 }
 
 inline std::string metaWithId(const std::string& id) { return "{\"id\": \"" + id + "\"}"; }

@@ -18,13 +18,6 @@ const auto* const documentsNet = ::testing::AddGlobalTestEnvironment(new Documen
 
 using Strings = std::vector<std::string>;
 
-Strings idsOf(const Json::Value& array) {
-    Strings ids;
-    for (const Json::Value& id : array)
-        ids.push_back(id.asString());
-    return ids;
-}
-
 class PedalPackFolders : public PackFolderTest {
 protected:
     fs::path globalPresets() const { return documents() / "ZORV_Pedal" / "GlobalPresets"; }
