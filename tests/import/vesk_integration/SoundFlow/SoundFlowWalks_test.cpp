@@ -384,14 +384,14 @@ TEST_F(SoundFlowWalks, CallbacksRunAfterTheLocksAreReleased) {
     }, handled);
     EXPECT_EQ(seen, (std::vector<float>{0.9f}));
 
-    std::timed_mutex theirs;
+    std::mutex theirs;
     std::mutex started;
     std::condition_variable changed;
     bool holding = false;
     std::thread other;
     path.flow.setAutomationValue(3, 0.6f, [&](SPIndex, int32_t, float) {
         other = std::thread([&] {
-            std::lock_guard<std::timed_mutex> hold(theirs);
+            std::lock_guard<std::mutex> hold(theirs);
             {
                 std::lock_guard<std::mutex> lock(started);
                 holding = true;
@@ -402,7 +402,13 @@ TEST_F(SoundFlowWalks, CallbacksRunAfterTheLocksAreReleased) {
         std::unique_lock<std::mutex> lock(started);
         changed.wait(lock, [&] { return holding; });
         lock.unlock();
-        const bool took = theirs.try_lock_for(std::chrono::seconds(5));
+        // Polled rather than a timed wait, which ThreadSanitizer cannot follow.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool took = theirs.try_lock();
+        while (!took && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            took = theirs.try_lock();
+        }
         EXPECT_TRUE(took) << "the other thread waits for the chain this walk still holds";
         if (took)
             theirs.unlock();
