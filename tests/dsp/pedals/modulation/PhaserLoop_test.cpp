@@ -77,8 +77,8 @@ TEST(PhaserRemap, KeepsTheSweepFrequencies) {
             EXPECT_NEAR(unwarped / (44100.0 * (1.0 + cf) / (1.0 - cf)), 1.0, 1e-5) << c << " at " << fs;
         }
     }
-    const double top = quadratureHz(remapCoefficient(-0.15f, 96000.0f / 44100.0f), 96000.0) / quadratureHz(-0.15, 44100.0);
-    EXPECT_NEAR(top, 1.12, 0.01);
+    const float top = remapCoefficient(-0.15f, 96000.0f / 44100.0f);
+    EXPECT_NEAR(quadratureHz(top, 96000.0) / quadratureHz(-0.15, 44100.0), 1.12, 0.01);
 }
 
 // At exactly 44100 Hz the loop uses the coefficient as computed from the

@@ -299,8 +299,8 @@ TEST_F(Phasers, MoogDriveAndGain) {
         enable(*fx);
         outputs[k] = renderMono(*fx, x);
     }
-    const double ratio = zorv::test::rms(outputs[1].data() + 4000, 16000) / zorv::test::rms(outputs[0].data() + 4000, 16000);
-    EXPECT_NEAR(ratio, 15.85, 0.05);
+    const double louder = zorv::test::rms(outputs[1].data() + 4000, 16000);
+    EXPECT_NEAR(louder / zorv::test::rms(outputs[0].data() + 4000, 16000), 15.85, 0.05);
 }
 
 // Which channels each class runs for records of one, two and three
@@ -502,7 +502,8 @@ TEST_F(Phasers, KnobsOutOfRangeAtOnce) {
         EXPECT_LE(moog->feedback(), 0.85f + 1e-7f);
         EXPECT_GE(moog->offset() + moog->depth(), -0.95f - 1e-6f);
         EXPECT_LE(moog->offset(), -0.4f + 1e-6f);
-        EXPECT_TRUE(std::isfinite(moog->rate()) && std::isfinite(moog->inputLevel()) && std::isfinite(moog->inputGain()));
+        EXPECT_TRUE(std::isfinite(moog->rate()) && std::isfinite(moog->inputLevel()));
+        EXPECT_TRUE(std::isfinite(moog->inputGain()));
     }
 }
 
