@@ -20,8 +20,8 @@ public:
 
     void refresh() override { clearStages(); }
     void prepare() override { refresh(); }
-    void processBlock(const FxBlock& block) override;
+    void processBlock(const FxBlock& block) override { processLoops(block); }
 
 private:
-    void applyParameter(int32_t index, float x) override;
+    void applyOwnKnob(int32_t index, float x) override;
 };

@@ -2,28 +2,13 @@
 
 namespace {
 
-constexpr float kDefaults[FxPhaser::kParameterCount] = {0.6f, 0.3f, 1.0f, 0.5f};
+constexpr PhaserKnobRow kKnobs[FxPhaser::kParameterCount] = {
+    {PhaserKnob::feedback, 0.6f}, {PhaserKnob::rate, 0.3f}, {PhaserKnob::depth, 1.0f}, {PhaserKnob::stored, 0.5f}};
 constexpr PhaserDesign kDesign{.throb = false, .remap = false};
 
 }  // namespace
 
-FxPhaser::FxPhaser() : PhaserEffect(kParameterCount, kDesign, -0.6f, 0.0f) { storeDefaults(kDefaults); }
-
-void FxPhaser::applyParameter(int32_t index, float x) {
-    switch (index) {
-        case kFeedback:
-            setFeedback(phaser_knobs::feedback(x));
-            break;
-        case kRate:
-            setRate(phaser_knobs::rate(x));
-            break;
-        case kDepth:
-            setDepth(phaser_knobs::depth(x));
-            break;
-        default:
-            break;
-    }
-}
+FxPhaser::FxPhaser() : PhaserEffect(kKnobs, kParameterCount, kDesign, -0.6f, 0.0f) { storeDefaults(); }
 
 void FxPhaser::processChannels(float** inputs, float** outputs, int32_t frames) {
     runProcessMono(inputs, outputs, frames,

@@ -18,7 +18,4 @@ public:
     FxPhaser();
 
     void processChannels(float** inputs, float** outputs, int32_t frames) override;
-
-private:
-    void applyParameter(int32_t index, float x) override;
 };

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr float kDefaults[FxPhaserPro::kParameterCount] = {0.3f, 0.6f, 0.6f, 0.3f};
+constexpr PhaserKnobRow kKnobs[FxPhaserPro::kParameterCount] = {
+    {PhaserKnob::own, 0.3f}, {PhaserKnob::depth, 0.6f}, {PhaserKnob::feedback, 0.6f}, {PhaserKnob::own, 0.3f}};
 constexpr PhaserDesign kDesign{.throb = false, .remap = true};
 constexpr int32_t kRateLaw = 1;
 // The shaped modes' stronger feedback, about 0.98 at the top of the knob.
@@ -10,7 +11,7 @@ constexpr float kShapedFeedback = 1.15f;
 
 }  // namespace
 
-FxPhaserPro::FxPhaserPro() : PhaserEffect(kParameterCount, kDesign, -0.6f, 0.0f) { construct(kDefaults); }
+FxPhaserPro::FxPhaserPro() : PhaserEffect(kKnobs, kParameterCount, kDesign, -0.6f, 0.0f) { construct(); }
 
 int32_t FxPhaserPro::modeOf(float x) noexcept {
     if (!(x >= 0.4f))  // also NaN
@@ -22,40 +23,30 @@ int32_t FxPhaserPro::modeOf(float x) noexcept {
     return 4;
 }
 
-void FxPhaserPro::applyParameter(int32_t index, float x) {
-    switch (index) {
-        case kRate:
-            // The law in double, rounded to float, then scaled in double.
-            setRate(1.0 + 9.0 * static_cast<double>(PotTaper::law(kRateLaw, x)));
+void FxPhaserPro::applyOwnKnob(int32_t index, float x) {
+    if (index == kRate) {
+        // The law in double, rounded to float, then scaled in double.
+        setRate(1.0 + 9.0 * static_cast<double>(PotTaper::law(kRateLaw, x)));
+        return;
+    }
+    if (index != kMode)
+        return;
+    const int32_t mode = modeOf(x);
+    switch (mode) {
+        case 2:
+            setLfo(PhaserLfo::slowRise, kShapedFeedback);
             break;
-        case kDepth:
-            setDepth(phaser_knobs::depth(x));
+        case 3:
+            setLfo(PhaserLfo::fastRise, kShapedFeedback);
             break;
-        case kFeedback:
-            setFeedback(phaser_knobs::feedback(x));
+        case 4:
+            setLfo(PhaserLfo::staircase, kShapedFeedback);
             break;
-        case kMode: {
-            const int32_t mode = modeOf(x);
-            switch (mode) {
-                case 2:
-                    setLfo(PhaserLfo::slowRise, kShapedFeedback);
-                    break;
-                case 3:
-                    setLfo(PhaserLfo::fastRise, kShapedFeedback);
-                    break;
-                case 4:
-                    setLfo(PhaserLfo::staircase, kShapedFeedback);
-                    break;
-                default:
-                    setLfo(PhaserLfo::sine, 1.0f);
-                    break;
-            }
-            mode_.store(mode, std::memory_order_relaxed);
-            break;
-        }
         default:
+            setLfo(PhaserLfo::sine, 1.0f);
             break;
     }
+    mode_.store(mode, std::memory_order_relaxed);
 }
 
 std::wstring FxPhaserPro::getParameterText(int32_t index) {
@@ -71,10 +62,4 @@ std::wstring FxPhaserPro::getParameterText(int32_t index) {
         default:
             return L"NORM";
     }
-}
-
-void FxPhaserPro::processBlock(const FxBlock& block) {
-    runProcessBlock(block, [this, channels = block.channels](float** in, float** out, int32_t n) {
-        runLoops(in, out, n, channels, channels == 2 ? 2 : 1);
-    });
 }

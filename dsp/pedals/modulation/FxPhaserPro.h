@@ -22,7 +22,7 @@ public:
 
     void refresh() override { clearStages(); }
     void prepare() override { refresh(); }
-    void processBlock(const FxBlock& block) override;
+    void processBlock(const FxBlock& block) override { processLoops(block); }
     std::wstring getParameterText(int32_t index) override;
 
     // The mode of a knob value: below 0.4 mode 1 ("NORM"), below 0.5 mode 3
@@ -31,7 +31,7 @@ public:
     int32_t lfoMode() const noexcept { return mode_.load(std::memory_order_relaxed); }
 
 private:
-    void applyParameter(int32_t index, float x) override;
+    void applyOwnKnob(int32_t index, float x) override;
 
     std::atomic<int32_t> mode_{1};
 };

@@ -2,14 +2,15 @@
 
 namespace {
 
-constexpr float kDefaults[FxUnivoxUniVibe::kParameterCount] = {0.4f, 0.0f, 0.6f};
+constexpr PhaserKnobRow kKnobs[FxUnivoxUniVibe::kParameterCount] = {
+    {PhaserKnob::own, 0.4f}, {PhaserKnob::own, 0.0f}, {PhaserKnob::intensity, 0.6f}};
 constexpr PhaserDesign kDesign{.throb = true, .remap = true};
 constexpr float kOffset = -0.4f;
 constexpr float kDepth = 0.25f;  // upward
 
 }  // namespace
 
-FxUnivoxUniVibe::FxUnivoxUniVibe() : PhaserEffect(kParameterCount, kDesign, kOffset, 0.0f) {
+FxUnivoxUniVibe::FxUnivoxUniVibe() : PhaserEffect(kKnobs, kParameterCount, kDesign, kOffset, 0.0f) {
     setDepth(kDepth);
     // A fast shallow voice A against a slow one, 20 and 10.5 ms apart at the
     // base, panned a little to either side, wide, and wet only.
@@ -27,25 +28,15 @@ FxUnivoxUniVibe::FxUnivoxUniVibe() : PhaserEffect(kParameterCount, kDesign, kOff
     chorus_.setPan(1, 0.25f);
     chorus_.setGainPair(0.4f);
     chorus_.setMix(1.0f);
-    storeDefaults(kDefaults);
+    storeDefaults();
     prepare();
 }
 
-void FxUnivoxUniVibe::applyParameter(int32_t index, float x) {
-    switch (index) {
-        case kRate:
-            setRate(1.0 + 9.0 * static_cast<double>(limitToUnit(x)));
-            break;
-        case kMode:
-            chorusOn_.store(runsChorus(x), std::memory_order_relaxed);
-            break;
-        case kIntensity:
-            setIntensity(limitToUnit(x));
-            setFeedback(phaser_knobs::vibeFeedback(x));
-            break;
-        default:
-            break;
-    }
+void FxUnivoxUniVibe::applyOwnKnob(int32_t index, float x) {
+    if (index == kRate)
+        setRate(1.0 + 9.0 * static_cast<double>(limitToUnit(x)));
+    else if (index == kMode)
+        chorusOn_.store(runsChorus(x), std::memory_order_relaxed);
 }
 
 void FxUnivoxUniVibe::prepare() {

@@ -45,7 +45,7 @@ public:
     const BodyVoicing& voicing(int32_t channel) const noexcept { return voicing_[channel == 1 ? 1 : 0]; }
 
 private:
-    void applyParameter(int32_t index, float x) override;
+    void applyOwnKnob(int32_t index, float x) override;
 
     std::array<BodyVoicing, 2> voicing_{};
     std::atomic<bool> chorusOn_{false};

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "dsp/framework/BodyVoicing.h"
-#include "dsp/pedals/modulation/PhaserEffect.h"
+#include "dsp/pedals/modulation/MonoPhaserVibe.h"
 
 // A mono phaser vibe with a throb: four sections with the re-map, whose
 // input level swings with the LFO's cosine (a quarter period ahead of the
@@ -12,22 +11,11 @@
 // sets the feedback, 0.25–0.6; coefficient from −0.4 down by 0.1–0.35;
 // parameter 3 is stored and read back and changes nothing.
 //
-// Construction stores the defaults in index order, then prepares. prepare
-// designs the voicing; refresh does nothing. setParameter computes, then
-// stores. Registered as "VESK.MicroVibe".
-class FxVoodooMicroVibe final : public PhaserEffect<4, 4, 1> {
+// Construction stores the defaults in index order, then prepares.
+// setParameter computes, then stores. Registered as "VESK.MicroVibe".
+class FxVoodooMicroVibe final : public MonoPhaserVibe {
 public:
     enum Parameter : int32_t { kRate, kIntensity, kDepth, kSpare, kParameterCount };
 
     FxVoodooMicroVibe();
-
-    void prepare() override { designBodyVoicing(voicing_); }
-    void processChannels(float** inputs, float** outputs, int32_t frames) override;
-
-    const BodyVoicing& voicing() const noexcept { return voicing_; }
-
-private:
-    void applyParameter(int32_t index, float x) override;
-
-    BodyVoicing voicing_{};
 };

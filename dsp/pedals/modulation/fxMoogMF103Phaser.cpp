@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr float kDefaults[fxMoogMF103Phaser::kParameterCount] = {0.5f, 0.0f, 0.6f, 0.0f, 0.5f, 0.6f, 0.0f, 0.6f};
+constexpr PhaserKnobRow kKnobs[fxMoogMF103Phaser::kParameterCount] = {
+    {PhaserKnob::depth, 0.5f}, {PhaserKnob::own, 0.0f}, {PhaserKnob::own, 0.6f}, {PhaserKnob::own, 0.0f},
+    {PhaserKnob::own, 0.5f},   {PhaserKnob::own, 0.6f}, {PhaserKnob::own, 0.0f}, {PhaserKnob::feedback, 0.6f}};
 constexpr PhaserDesign kDesign{.throb = false, .remap = true};
 constexpr int32_t kRateLaw = 0;  // the default pot law
 // 2π·20 Hz with the single-precision 2π: the high-pass keeps DC and
@@ -18,9 +20,9 @@ double decibelsToGain(double db) noexcept { return std::pow(10.0, db / 20.0); }
 
 }  // namespace
 
-fxMoogMF103Phaser::fxMoogMF103Phaser() : PhaserEffect(kParameterCount, kDesign, -0.52f, 0.0f) {
+fxMoogMF103Phaser::fxMoogMF103Phaser() : PhaserEffect(kKnobs, kParameterCount, kDesign, -0.52f, 0.0f) {
     setModulationDriveCurve(curve_);
-    construct(kDefaults);
+    construct();
 }
 
 float fxMoogMF103Phaser::rateOf(float range, float knob) noexcept {
@@ -28,11 +30,8 @@ float fxMoogMF103Phaser::rateOf(float range, float knob) noexcept {
     return static_cast<float>(isHighRange(range) ? 1.0 + 249.0 * p : 0.01 + 2.49 * p);
 }
 
-void fxMoogMF103Phaser::applyParameter(int32_t index, float x) {
+void fxMoogMF103Phaser::applyOwnKnob(int32_t index, float x) {
     switch (index) {
-        case kDepth:
-            setDepth(phaser_knobs::depth(x));
-            break;
         case kRange:
             range_.store(x, std::memory_order_relaxed);
             setParameter(kRate, stored(kRate));
@@ -54,9 +53,6 @@ void fxMoogMF103Phaser::applyParameter(int32_t index, float x) {
             break;
         case kStageCount:
             setActiveStages(runsTwelve(x) ? 12 : 6);
-            break;
-        case kFeedback:
-            setFeedback(phaser_knobs::feedback(x));
             break;
         default:
             break;

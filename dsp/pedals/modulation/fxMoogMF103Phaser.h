@@ -61,7 +61,7 @@ public:
     const AudioNonLinearCurve& curve() const noexcept { return curve_; }
 
 private:
-    void applyParameter(int32_t index, float x) override;
+    void applyOwnKnob(int32_t index, float x) override;
 
     std::atomic<float> range_{0.0f};  // the range switch as given
     std::atomic<float> inputLevel_{1.0f};

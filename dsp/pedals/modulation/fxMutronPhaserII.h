@@ -19,8 +19,5 @@ public:
 
     void refresh() override { clearStages(); }
     void prepare() override { refresh(); }
-    void processBlock(const FxBlock& block) override;
-
-private:
-    void applyParameter(int32_t index, float x) override;
+    void processBlock(const FxBlock& block) override { processLoops(block); }
 };
