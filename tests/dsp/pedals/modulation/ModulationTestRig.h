@@ -33,6 +33,11 @@ inline std::size_t leadingSameBits(const std::vector<float>& a, const std::vecto
     return n;
 }
 
+// True when two signals agree bit for bit over their whole length.
+inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && leadingSameBits(a, b) == a.size();
+}
+
 inline std::string utf8(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 // The cookbook high-pass and peak in double, with the designs' float 2π.

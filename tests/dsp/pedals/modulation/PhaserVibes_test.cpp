@@ -21,6 +21,7 @@ using zorv::test::makeAs;
 using zorv::test::renderMono;
 using zorv::test::renderStereo;
 using zorv::test::renderWide;
+using zorv::test::sameBits;
 using zorv::test::StereoSignal;
 
 namespace {
@@ -29,10 +30,6 @@ class PhaserVibes : public testing::Test {
 private:
     zorv::test::SampleRateScope rate_{44100.0f};
 };
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && zorv::test::leadingSameBits(a, b) == a.size();
-}
 
 void expectDesignedVoicing(const BodyVoicing& voicing, const char* what) {
     BodyVoicing designed;

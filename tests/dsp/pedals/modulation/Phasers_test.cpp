@@ -28,6 +28,7 @@ using zorv::test::makeAs;
 using zorv::test::renderMono;
 using zorv::test::renderStereo;
 using zorv::test::renderWide;
+using zorv::test::sameBits;
 using zorv::test::StereoSignal;
 using zorv::test::utf8;
 
@@ -55,10 +56,6 @@ StereoSignal render(IFxCommon& fx, const std::vector<float>& left, const std::ve
     if (modeOf(fx) == 2)
         return renderStereo(fx, left, right, block);
     return {renderMono(fx, left, block), {}};
-}
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && zorv::test::leadingSameBits(a, b) == a.size();
 }
 
 // The lowest and highest coefficient of channel 0 over `frames` single-sample blocks.
