@@ -27,18 +27,7 @@ float LevelTaper::positionOf(float decibels) const noexcept {
         return 0.0f;
     if (decibels >= highestDecibels())
         return 1.0f;
-    for (size_t i = 1; i < points_.size(); ++i) {
-        const Point& upper = points_[i];
-        if (decibels > upper.decibels)
-            continue;
-        if (decibels == upper.decibels)
-            return upper.position;
-        const Point& lower = points_[i - 1];
-        const float span = upper.decibels - lower.decibels;
-        return span > 0.0f ? between(lower.position, upper.position, (decibels - lower.decibels) / span)
-                           : upper.position;
-    }
-    return 1.0f;
+    return interpolate(decibels, &Point::decibels, &Point::position);
 }
 
 float LevelTaper::decibelsOf(float position) const noexcept {
@@ -46,20 +35,25 @@ float LevelTaper::decibelsOf(float position) const noexcept {
         return lowestDecibels();
     if (position >= 1.0f)
         return highestDecibels();
+    return interpolate(position, &Point::position, &Point::decibels);
+}
+
+float LevelTaper::interpolate(float x, float Point::*from, float Point::*to) const noexcept {
+    // Both columns ascend, so one search serves either direction.
     for (size_t i = 1; i < points_.size(); ++i) {
         const Point& upper = points_[i];
-        if (position > upper.position)
+        if (x > upper.*from)
             continue;
-        if (position == upper.position)
-            return upper.decibels;
+        if (x == upper.*from)
+            return upper.*to;
         const Point& lower = points_[i - 1];
-        const float span = upper.position - lower.position;
-        // A list whose first point lies above 0 starts at its lowest level.
-        if (position < lower.position || span <= 0.0f)
-            return lower.decibels;
-        return between(lower.decibels, upper.decibels, (position - lower.position) / span);
+        const float span = upper.*from - lower.*from;
+        // Below the first point (a list that starts above position 0) stays there.
+        if (x < lower.*from || span <= 0.0f)
+            return lower.*to;
+        return between(lower.*to, upper.*to, (x - lower.*from) / span);
     }
-    return highestDecibels();
+    return points_.back().*to;
 }
 
 std::vector<LevelTaper::Point> LevelControlModel::knobTaperPoints() {

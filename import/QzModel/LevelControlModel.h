@@ -35,6 +35,10 @@ public:
     const std::vector<Point>& points() const noexcept { return points_; }
 
 private:
+    // Linear on the `from` column between the two points around x, which
+    // lies within the list's range.
+    float interpolate(float x, float Point::*from, float Point::*to) const noexcept;
+
     std::vector<Point> points_;
 };
 
