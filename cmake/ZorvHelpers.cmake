@@ -125,3 +125,40 @@ function(zorv_add_generator name)
                    -P ${PROJECT_SOURCE_DIR}/cmake/ZorvRegenCheck.cmake)
   set_tests_properties(regen.${name} PROPERTIES TIMEOUT 600 LABELS regen)
 endfunction()
+
+# zorv_embed_module_version(target [VERSION a.b.c.d])
+# Puts the module's version into an ELF note of the target (a program or a
+# shared library): name "ZORV", type 1, four 32-bit numbers. The crash
+# handler reads it from the loaded module and the crash reporter from the
+# file (platform/crash/ModuleVersion.h). Without VERSION: the project's.
+function(zorv_embed_module_version target)
+  cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
+  set(version "${ARG_VERSION}")
+  if(version STREQUAL "")
+    set(version "${PROJECT_VERSION}")
+  endif()
+  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "zorv_embed_module_version(${target}): '${version}' is not four numbers a.b.c.d")
+  endif()
+  set(parts ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+  foreach(part IN LISTS parts)
+    if(part GREATER 65535)
+      message(FATAL_ERROR "zorv_embed_module_version(${target}): '${version}' has a number above 65535")
+    endif()
+  endforeach()
+  string(REPLACE ";" ", " numbers "${parts}")
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/module-version/${target}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT [=[
+// Made by zorv_embed_module_version: the version note of @target@ (@version@).
+asm(".pushsection .note.zorv.version, \"a\", %note\n"
+    ".balign 4\n"
+    ".long 5\n"    // name size: "ZORV" and its zero
+    ".long 16\n"   // four 32-bit numbers
+    ".long 1\n"    // the version note
+    ".asciz \"ZORV\"\n"
+    ".balign 4\n"
+    ".long @numbers@\n"
+    ".popsection\n");
+]=] @ONLY)
+  target_sources(${target} PRIVATE ${source})
+endfunction()

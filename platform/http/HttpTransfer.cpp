@@ -31,6 +31,7 @@ struct Sink {
     std::size_t cap = 0;
     std::size_t received = 0;
     bool capExceeded = false;
+    bool dropPastCap = false;
     int writeErrno = 0;
 };
 
@@ -38,8 +39,16 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     auto& sink = *static_cast<Sink*>(user);
     const std::size_t bytes = size * count;
     if (sink.cap != 0 && bytes > sink.cap - sink.received) {
-        sink.capExceeded = true;
-        return CURL_WRITEFUNC_ERROR;
+        if (!sink.dropPastCap) {
+            sink.capExceeded = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        // Keep what fits, take the rest without keeping it.
+        const std::size_t kept = sink.cap - sink.received;
+        if (sink.text != nullptr)
+            sink.text->append(data, kept);
+        sink.received = sink.cap;
+        return bytes;
     }
     if (sink.text != nullptr) {
         sink.text->append(data, bytes);
@@ -157,7 +166,7 @@ Result Transfer::Impl::run(const Request& request, EasyHandle& easy, Sink& sink)
     curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, request.failOnHttpStatus ? 1L : 0L);
-    if (request.bodyCap != 0)
+    if (request.bodyCap != 0 && !request.dropPastBodyCap)
         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyCap));
     if (!request.caFile.empty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, request.caFile.c_str());
@@ -171,6 +180,7 @@ Result Transfer::Impl::run(const Request& request, EasyHandle& easy, Sink& sink)
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, easy.headers);
 
     sink.cap = request.bodyCap;
+    sink.dropPastCap = request.dropPastBodyCap;
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     if (request.progress != nullptr) {
@@ -277,6 +287,34 @@ Result Transfer::post(const Request& request, std::string_view body, std::string
         // Never null: a null body would make libcurl read the standard input.
         curl_easy_setopt(easy.handle, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
     }
+    Sink sink;
+    sink.text = answer;
+    return impl_->run(request, easy, sink);
+}
+
+Result Transfer::postForm(const Request& request, const std::vector<FormPart>& parts, std::string* answer) {
+    EasyHandle easy;
+    if (easy.handle == nullptr)
+        return failure(CURLE_FAILED_INIT, "cannot create a transfer handle");
+    struct Mime {
+        curl_mime* form;
+        ~Mime() { curl_mime_free(form); }
+    } mime{curl_mime_init(easy.handle)};
+    if (mime.form == nullptr)
+        return failure(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    for (const FormPart& part : parts) {
+        curl_mimepart* field = curl_mime_addpart(mime.form);
+        // The data is copied: the parts need not outlive the call.
+        if (field == nullptr || curl_mime_name(field, part.name.c_str()) != CURLE_OK ||
+            curl_mime_data(field, part.value.data(), part.value.size()) != CURLE_OK)
+            return failure(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        if (!part.fileName.empty() &&
+            (curl_mime_filename(field, part.fileName.c_str()) != CURLE_OK ||
+             curl_mime_type(field, part.contentType.empty() ? "application/octet-stream" : part.contentType.c_str()) !=
+                 CURLE_OK))
+            return failure(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    }
+    curl_easy_setopt(easy.handle, CURLOPT_MIMEPOST, mime.form);
     Sink sink;
     sink.text = answer;
     return impl_->run(request, easy, sink);

@@ -57,6 +57,9 @@ struct Request {
     std::chrono::milliseconds timeout{30000};
     // Most bytes of the answer's body; zero means no limit.
     std::size_t bodyCap = kDefaultBodyCap;
+    // With a cap: the bytes past it are dropped and the transfer goes on,
+    // instead of failing (for services whose answer only matters by status).
+    bool dropPastBodyCap = false;
     // A final status outside 2xx fails the transfer (400 and above with
     // libcurl's text, others with a text naming the status).
     bool failOnHttpStatus = true;
@@ -79,6 +82,14 @@ struct Result {
     explicit operator bool() const { return ok; }
 };
 
+// One part of a multipart form: a field, or a file when `fileName` is set.
+struct FormPart {
+    std::string name{};
+    std::string value{};        // the field's text or the file's bytes
+    std::string fileName{};     // empty: a plain field
+    std::string contentType{};  // of a file; empty: application/octet-stream
+};
+
 class Transfer {
 public:
     Transfer();
@@ -95,6 +106,8 @@ public:
     Result getToFile(const Request& request, const std::string& path);
     // POST of `body` as it stands; the answer's body goes to `answer` when given.
     Result post(const Request& request, std::string_view body, std::string* answer = nullptr);
+    // POST of a multipart/form-data body made of the parts, in their order.
+    Result postForm(const Request& request, const std::vector<FormPart>& parts, std::string* answer = nullptr);
     // PUT of `body` streamed by a read callback without a declared length,
     // so that it travels in chunked transfer encoding.
     Result putStreamed(const Request& request, std::string_view body, std::string* answer = nullptr);

@@ -16,7 +16,8 @@ namespace zorv::net {
 //
 //   { "usageServiceAddress": "https://usage.example.org",
 //     "usageApplicationId": "…", "usageRestKey": "…",
-//     "updateFeedAddress": "https://downloads.example.org/feed.json" }
+//     "updateFeedAddress": "https://downloads.example.org/feed.json",
+//     "crashReportServiceAddress": "https://crashes.example.org" }
 //
 // Add the keys of a new service below, with the service that reads them.
 inline constexpr const char* kServiceSettingsPath = "/etc/zorv-fx/services.json";
@@ -30,6 +31,8 @@ inline constexpr const char* kUsageApplicationId = "usageApplicationId";
 inline constexpr const char* kUsageRestKey = "usageRestKey";
 // The update feed's address; HTTPS unless it says otherwise.
 inline constexpr const char* kUpdateFeedAddress = "updateFeedAddress";
+// The crash-report service's base address: reports go to paths below it.
+inline constexpr const char* kCrashReportServiceAddress = "crashReportServiceAddress";
 }  // namespace service_keys
 
 class ServiceSettings {

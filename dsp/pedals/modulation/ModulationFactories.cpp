@@ -2,13 +2,30 @@
 
 #include "dsp/framework/FxRegistry.h"
 #include "dsp/pedals/modulation/FxBassStereoChorus.h"
+#include "dsp/pedals/modulation/FxChorusAnalog.h"
+#include "dsp/pedals/modulation/FxChorusCloner.h"
+#include "dsp/pedals/modulation/FxChorusYarvo.h"
+#include "dsp/pedals/modulation/FxFlanger.h"
+#include "dsp/pedals/modulation/FxFlangerPro.h"
+#include "dsp/pedals/modulation/FxFlangerStereo.h"
 #include "dsp/pedals/modulation/FxStereoChorusRack.h"
+#include "dsp/pedals/modulation/FxVibrato.h"
+#include "dsp/pedals/modulation/fxEVH117Flanger.h"
 
 namespace DSPLib {
 
 void registerModulationFactories(FxRegistry& registry) {
     registry.add<FxStereoChorusRack>("VESK.StereoChorusRack");
     registry.add<FxBassStereoChorus>("VESK.BassStereoChorus");
+    // Flangers, single-tap choruses and the vibrato.
+    registry.add<FxFlanger>("Flanger");
+    registry.add<FxFlangerStereo>("VESK.Flanger");
+    registry.add<FxFlangerPro>("VESK.FlangerPro");
+    registry.add<fxEVH117Flanger>("VESK.EVH117");
+    registry.add<FxChorusAnalog>("ChorusAnalog");
+    registry.add<FxChorusYarvo>("ChorusYarvo");
+    registry.add<FxChorusCloner>("Cloner");
+    registry.add<FxVibrato>("Vibrato01");
 }
 
 }  // namespace DSPLib

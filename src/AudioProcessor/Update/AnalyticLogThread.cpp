@@ -1,5 +1,6 @@
 #include "src/AudioProcessor/Update/AnalyticLogThread.h"
 
+#include "platform/crash/SignalHandler.h"
 #include "src/AudioProcessor/utility/QzLog.h"
 #include "src/AudioProcessor/utility/usage/UsageAnalytics.h"
 
@@ -8,6 +9,7 @@ AnalyticLogThread::AnalyticLogThread(int wrapperKind) : TransferThread("Analytic
 AnalyticLogThread::~AnalyticLogThread() { stop(); }
 
 void AnalyticLogThread::run() {
+    const zorv::crash::ThreadCrashStack crashStack;  // a stack overflow here is reported too
     qzLog(__FILE__, __LINE__, "sending analytic data..");
     // Nobody reads the outcome; failures are not retried.
     postUsageAnalytics(wrapperKind_, transfer_);

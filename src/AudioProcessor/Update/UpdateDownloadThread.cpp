@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/crash/SignalHandler.h"
 #include "platform/files/WriteAll.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,7 @@ void UpdateDownloadThread::finish(std::string error) {
 }
 
 void UpdateDownloadThread::run() {
+    const zorv::crash::ThreadCrashStack crashStack;  // a stack overflow here is reported too
     std::string error;
     std::string target = downloadPath_;
     if (!transfer_.get(packageAddress_, target, error, true)) {

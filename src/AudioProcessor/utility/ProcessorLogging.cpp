@@ -1,7 +1,9 @@
 #include "src/AudioProcessor/utility/ProcessorLogging.h"
 
 #include "platform/crash/CrashHandlerHolder.h"
+#include "platform/crash/SignalHandler.h"
 #include "src/AudioProcessor/utility/BuildInfo.h"
+#include "src/AudioProcessor/utility/InstallFolder.h"
 #include "src/AudioProcessor/utility/LogFolder.h"
 #include "src/AudioProcessor/utility/LogSink.h"
 #include "src/AudioProcessor/utility/QzLog.h"
@@ -16,6 +18,11 @@ std::filesystem::path prepareProcessorLogFolder() {
 }
 
 void attachProcessorCrashHandler(const std::filesystem::path& logFolder) {
+    // What the handler has to say about its installation reaches our log;
+    // the reporter it starts lives in the main folder.
+    crash::setCrashNotices([](const std::string& text) { qzLog(__FILE__, __LINE__, "%s", text.c_str()); });
+    if (const std::string mainFolder = findPluginPackMainFolder(); !mainFolder.empty())
+        crash::setReporterProgram(std::filesystem::path(mainFolder) / crash::kReporterProgramName);
     const auto result = crash::processCrashHandler().attach(logFolder);
     if (result.kind == crash::CrashHandlerHolder::Attach::keptOtherFolder)
         qzLog(__FILE__, __LINE__, "crash handler stays with the dump folder %s, not %s",

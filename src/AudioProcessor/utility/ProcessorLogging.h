@@ -22,8 +22,9 @@ namespace zorv {
 std::filesystem::path prepareProcessorLogFolder();
 
 // Attaches to the process's crash handler with the log folder as the dump
-// folder. When an earlier processor installed it with another folder, that
-// one stays, and this is logged.
+// folder and the crash reporter of the main folder; the handler's notices
+// are logged. When an earlier processor installed it with another folder,
+// that one stays, and this is logged.
 void attachProcessorCrashHandler(const std::filesystem::path& logFolder);
 
 // Attaches to the log sink (the file logs its welcome), then logs the build

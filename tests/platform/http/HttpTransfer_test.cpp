@@ -186,6 +186,36 @@ TEST(HttpTransfer, MultipartBodiesAreLoggedByPart) {
     EXPECT_EQ(parts[1].body, "line one");
 }
 
+// A form post: fields and a file with its bytes as they stand; an answer
+// past the cap is dropped, not failed, when the request says so.
+TEST(HttpTransfer, FormPostsCarryFieldsAndFiles) {
+    LoopbackHttpServer server({LoopbackRoute{.method = "POST", .path = "/form", .size = 200000}});
+    const std::string bytes("binary\0\xff\r\n--not-a-boundary", 26);
+    Transfer transfer;
+    std::string answer;
+    const Result result = transfer.postForm({.address = server.url("/form"), .bodyCap = 1000, .dropPastBodyCap = true},
+                                            {{.name = "Platform", .value = "Linux"},
+                                             {.name = "upload", .value = bytes, .fileName = "a b.dmp"},
+                                             {.name = "note", .value = "x", .fileName = "n.txt", .contentType = "text/plain"}},
+                                            &answer);
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(answer, LoopbackHttpServer::generatedBody(1000));
+    const auto parts = server.requests().at(0).parts;
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].name, "Platform");
+    EXPECT_EQ(parts[0].body, "Linux");
+    EXPECT_TRUE(parts[0].filename.empty());
+    EXPECT_EQ(parts[1].filename, "a b.dmp");
+    EXPECT_EQ(parts[1].contentType, "application/octet-stream");
+    // The server's log shows the bytes as UTF-8; the boundary-like text did not end the part.
+    EXPECT_EQ(parts[1].body.substr(0, 7), std::string("binary\0", 7));
+    EXPECT_EQ(parts[1].body.substr(parts[1].body.size() - 18), "\r\n--not-a-boundary");
+    EXPECT_EQ(parts[2].contentType, "text/plain");
+
+    // Without the drop the same answer fails as too long.
+    EXPECT_FALSE(transfer.postForm({.address = server.url("/form"), .bodyCap = 1000}, {{.name = "a", .value = "b"}}));
+}
+
 TEST(HttpTransfer, AbortEndsAStalledTransferAndEveryLaterOne) {
     LoopbackHttpServer server({LoopbackRoute{.path = "/stall", .stall = true}, {.path = "/ok", .body = "ok"}});
     Transfer transfer;
