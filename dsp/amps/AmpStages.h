@@ -22,3 +22,14 @@ inline void fixTriodeStage(AudioNonLinearCurve& stage, float drive, float offset
 inline int cabinetTapsAtRate(double rate, int tapsAt44100) noexcept {
     return static_cast<int>(rate * tapsAt44100 / 44100.0);
 }
+
+// The cabinet lengths of the models that hold theirs as a rule of the rate,
+// for a description's function pointer: fixed, or following the rate.
+template <int Taps>
+int cabinetTapsFixed(double) noexcept {
+    return Taps;
+}
+template <int Taps>
+int cabinetTapsFollowingRate(double rate) noexcept {
+    return cabinetTapsAtRate(rate, Taps);
+}

@@ -30,11 +30,17 @@ constexpr float kPowerOffset = 0.1369f;
 const float kSagThreshold = static_cast<float>(std::pow(10.0, -0.35));
 constexpr float kDcBlockHz = 20.0f;
 
-constexpr int fixedTaps(double) { return kCabinetTaps; }
-int tapsFollowingRate(double rate) { return cabinetTapsAtRate(rate, kCabinetTaps); }
 
-constexpr JC120Variant kJC120{.cabinet = 23, .cabinetTaps = &fixedTaps, .records = &ampJC120::toneRecords};
-constexpr JC120Variant kTellan{.cabinet = 28, .cabinetTaps = &tapsFollowingRate, .records = &ampJC120Tellan::toneRecords};
+constexpr JC120Variant kJC120{
+    .cabinet = 23,
+    .cabinetTaps = &cabinetTapsFixed<kCabinetTaps>,
+    .records = &ampJC120::toneRecords,
+};
+constexpr JC120Variant kTellan{
+    .cabinet = 28,
+    .cabinetTaps = &cabinetTapsFollowingRate<kCabinetTaps>,
+    .records = &ampJC120Tellan::toneRecords,
+};
 
 }  // namespace
 

@@ -46,8 +46,6 @@ constexpr float kSagRatio = 3.5f;
 constexpr float kNormalShelfDb = -3.5f;
 constexpr float kDcBlockHz = 20.0f;
 
-constexpr int fixedTaps(double) { return kCabinetTaps; }
-int tapsFollowingRate(double rate) { return cabinetTapsAtRate(rate, kCabinetTaps); }
 
 constexpr TwinVariant kTwin{
     .bass = ampTwin::kBass,
@@ -60,7 +58,7 @@ constexpr TwinVariant kTwin{
     .shelfHz = 3184.0f,
     .designLastPostFilter = [](FiltBiQuad& f) { f.setHighPass(0.0f, 95.0f, 0.7f); },
     .cabinet = 30,
-    .cabinetTaps = &fixedTaps,
+    .cabinetTaps = &cabinetTapsFixed<kCabinetTaps>,
     .records = &ampTwin::toneRecords,
     .defaultOrder = kTwinOrder,
     .reapplyOrder = kTwinOrder,
@@ -77,7 +75,7 @@ constexpr TwinVariant kYarvo{
     .shelfHz = 2584.0f,
     .designLastPostFilter = [](FiltBiQuad& f) { f.setLowShelf(-6.5f, 135.0f, 3.0f); },
     .cabinet = 32,
-    .cabinetTaps = &tapsFollowingRate,
+    .cabinetTaps = &cabinetTapsFollowingRate<kCabinetTaps>,
     .records = &ampTwinYarvo::toneRecords,
     .defaultOrder = kYarvoDefaultOrder,
     .reapplyOrder = kYarvoReapplyOrder,
@@ -153,7 +151,8 @@ void TwinCombo::processChain(const float* in, float* out, int32_t n) noexcept {
     if (hasMaster)
         b.master.target = masterTarget_.load(std::memory_order_relaxed);
     // Above 0.5 is bright; 0.5 itself and NaN are normal.
-    FiltBiQuad& inputShelf = switchOnAbove(bright_.load(std::memory_order_relaxed), 0.5f) ? b.brightShelf : b.normalShelf;
+    const bool bright = switchOnAbove(bright_.load(std::memory_order_relaxed), 0.5f);
+    FiltBiQuad& inputShelf = bright ? b.brightShelf : b.normalShelf;
 
     float* up = b.oversampling.buffer(n);
     const int32_t m = b.oversampling.raised(n);

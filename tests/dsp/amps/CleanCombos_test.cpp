@@ -13,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/amps/AmpCleanVoicing.h"
@@ -118,11 +119,6 @@ struct StateWords {
 };
 StateWords stateOf(const FiltBiQuad& f) { return {f.s1, f.s2}; }
 
-template <class Amp, class Member>
-const Member& blockOf(const AmpModel& amp, Member Amp::Blocks::*member) {
-    return static_cast<const Amp&>(amp).blocks().*member;
-}
-
 // Every test runs at 44100 Hz unless it moves the rate, and leaves the
 // process-wide rate as it found it.
 class CleanCombos : public testing::Test {
@@ -224,31 +220,26 @@ TEST_F(CleanCombos, PreampVolumeSetsTheVoicingTargets) {
     }
 }
 
-// A bright switch: its index, the shelf it selects and the one it leaves
-// (none for the JC120, whose shelf is skipped when off).
+// A bright switch: the model and the index of the switch.
 struct BrightSwitch {
     const char* id;
     int32_t index;
-    const FiltBiQuad& (*bright)(const AmpModel&);
-    const FiltBiQuad* (*normal)(const AmpModel&);
 };
 
 const BrightSwitch kBrightSwitches[] = {
-    {"Twin", ampTwin::kBright, [](const AmpModel& a) -> const FiltBiQuad& { return blockOf<ampTwin>(a, &TwinCombo::Blocks::brightShelf); },
-     [](const AmpModel& a) { return &blockOf<ampTwin>(a, &TwinCombo::Blocks::normalShelf); }},
-    {"TwinYarvo", ampTwinYarvo::kBright,
-     [](const AmpModel& a) -> const FiltBiQuad& { return blockOf<ampTwinYarvo>(a, &TwinCombo::Blocks::brightShelf); },
-     [](const AmpModel& a) { return &blockOf<ampTwinYarvo>(a, &TwinCombo::Blocks::normalShelf); }},
-    {"Deluxe65", ampDeluxe65::kBright,
-     [](const AmpModel& a) -> const FiltBiQuad& { return blockOf<ampDeluxe65>(a, &ampDeluxe65::Blocks::brightShelf); },
-     [](const AmpModel& a) { return &blockOf<ampDeluxe65>(a, &ampDeluxe65::Blocks::normalShelf); }},
-    {"RolandJC120", JC120Combo::kBright,
-     [](const AmpModel& a) -> const FiltBiQuad& { return blockOf<ampJC120>(a, &JC120Combo::Blocks::brightShelf); },
-     [](const AmpModel&) -> const FiltBiQuad* { return nullptr; }},
-    {"JC120Tellan", JC120Combo::kBright,
-     [](const AmpModel& a) -> const FiltBiQuad& { return blockOf<ampJC120Tellan>(a, &JC120Combo::Blocks::brightShelf); },
-     [](const AmpModel&) -> const FiltBiQuad* { return nullptr; }},
+    {"Twin", ampTwin::kBright},           {"TwinYarvo", ampTwinYarvo::kBright}, {"Deluxe65", ampDeluxe65::kBright},
+    {"RolandJC120", JC120Combo::kBright}, {"JC120Tellan", JC120Combo::kBright},
 };
+
+// A model's bright shelf and the normal shelf it alternates with (none for
+// the JC120s, whose shelf is skipped while off).
+std::pair<const FiltBiQuad*, const FiltBiQuad*> shelvesOf(const AmpModel& amp) {
+    if (const auto* twin = dynamic_cast<const TwinCombo*>(&amp))
+        return {&twin->blocks().brightShelf, &twin->blocks().normalShelf};
+    if (const auto* d65 = dynamic_cast<const ampDeluxe65*>(&amp))
+        return {&d65->blocks().brightShelf, &d65->blocks().normalShelf};
+    return {&dynamic_cast<const JC120Combo&>(amp).blocks().brightShelf, nullptr};
+}
 
 const BrightSwitch& brightSwitch(const std::string& id) {
     for (const BrightSwitch& s : kBrightSwitches)
@@ -303,8 +294,8 @@ TEST_F(CleanCombos, TheShelfNotSelectedKeepsItsState) {
         amp->setParameter(s.index, 0.0f);
         renderMono(*amp, signal());
 
-        const FiltBiQuad& bright = s.bright(*amp);
-        const FiltBiQuad* normal = s.normal(*amp);
+        const auto [brightShelf, normal] = shelvesOf(*amp);
+        const FiltBiQuad& bright = *brightShelf;
         const StateWords brightBefore = stateOf(bright);
         ASSERT_NE(brightBefore, (StateWords{0.0, 0.0}));
         renderMono(*amp, signal());
@@ -675,7 +666,8 @@ TEST_F(CleanCombos, RateChangesSelectRecordsTapsAndDcBlockers) {
             v = {&b.voicing, twin->variant().records(), {&b.dcBlock}, &b.cabinet, &b.tonestack, &b.sag};
         } else if (const auto* jc = dynamic_cast<const JC120Combo*>(&amp)) {
             const auto& b = jc->blocks();
-            v = {&b.voicing, jc->variant().records(), {&b.inputDcBlock, &b.outputDcBlock}, &b.cabinet, &b.tonestack, &b.sag};
+            v = {&b.voicing,   jc->variant().records(), {&b.inputDcBlock, &b.outputDcBlock},
+                 &b.cabinet,   &b.tonestack,            &b.sag};
         } else if (const auto* d65 = dynamic_cast<const ampDeluxe65*>(&amp)) {
             const auto& b = d65->blocks();
             v = {&b.voicing, ampDeluxe65::toneRecords(), {&b.inputDcBlock, &b.outputDcBlock}, &b.cabinet, &b.tonestack,
