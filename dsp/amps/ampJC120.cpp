@@ -30,7 +30,6 @@ constexpr float kPowerOffset = 0.1369f;
 const float kSagThreshold = static_cast<float>(std::pow(10.0, -0.35));
 constexpr float kDcBlockHz = 20.0f;
 
-
 constexpr JC120Variant kJC120{
     .cabinet = 23,
     .cabinetTaps = &cabinetTapsFixed<kCabinetTaps>,
@@ -43,11 +42,6 @@ constexpr JC120Variant kTellan{
 };
 
 }  // namespace
-
-const AmpToneRows& JC120Combo::voicingRows() noexcept { return clean_voicing::kJC120Rows; }
-
-const JC120Variant& ampJC120::description() noexcept { return kJC120; }
-const JC120Variant& ampJC120Tellan::description() noexcept { return kTellan; }
 
 std::span<const AmpRateRecords> ampJC120::toneRecords() {
     // Built once, on first construction, off the audio thread.

@@ -64,9 +64,6 @@ public:
     // The copy of "Bright" the next block compares with 1.0.
     float brightFlag() const noexcept { return bright_.load(std::memory_order_relaxed); }
 
-    // The voicing rows at all rates a variant lists.
-    static const AmpToneRows& voicingRows() noexcept;
-
 protected:
     explicit JC120Combo(const JC120Variant& variant);
 
@@ -86,7 +83,6 @@ private:
 class ampJC120 final : public JC120Combo {
 public:
     ampJC120();
-    static const JC120Variant& description() noexcept;
     static std::span<const AmpRateRecords> toneRecords();
 };
 
@@ -95,6 +91,5 @@ public:
 class ampJC120Tellan final : public JC120Combo {
 public:
     ampJC120Tellan();
-    static const JC120Variant& description() noexcept;
     static std::span<const AmpRateRecords> toneRecords();
 };

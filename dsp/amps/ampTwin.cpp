@@ -46,7 +46,6 @@ constexpr float kSagRatio = 3.5f;
 constexpr float kNormalShelfDb = -3.5f;
 constexpr float kDcBlockHz = 20.0f;
 
-
 constexpr TwinVariant kTwin{
     .bass = ampTwin::kBass,
     .middle = ampTwin::kMiddle,
@@ -82,9 +81,6 @@ constexpr TwinVariant kYarvo{
 };
 
 }  // namespace
-
-const TwinVariant& ampTwin::description() noexcept { return kTwin; }
-const TwinVariant& ampTwinYarvo::description() noexcept { return kYarvo; }
 
 std::span<const AmpRateRecords> ampTwin::toneRecords() {
     // Built once, on first construction, off the audio thread.

@@ -103,7 +103,6 @@ public:
 
     ampTwin();
 
-    static const TwinVariant& description() noexcept;
     static std::span<const AmpRateRecords> toneRecords();
 };
 
@@ -122,6 +121,5 @@ public:
 
     ampTwinYarvo();
 
-    static const TwinVariant& description() noexcept;
     static std::span<const AmpRateRecords> toneRecords();
 };
