@@ -17,8 +17,8 @@ struct RationalCurveShape {
     float d0, d1, d2;
 };
 
-// The power tube of the clean combos (Twin, Deluxe 65, JC120, Deluxe 57) and
-// the Bassman, with the digits those models give.
+// The power tube of the clean combos (Twin, Deluxe 65, JC120, Deluxe 57),
+// the Bassman, the RedHead and the PowerAmp, with the digits those models give.
 inline constexpr RationalCurveShape kCleanPowerTube{-0.60028f, 1.0f, 0.49206388f, -2.206259f,
                                                     1.0f,      -0.64786649f, 1.3620616f};
 

@@ -190,6 +190,8 @@ TEST_F(AD30Model, ToneStackAndDcBlockers) {
     EXPECT_EQ(t.gainHigh, fresh.gainHigh);
     EXPECT_EQ(t.lowSplit.b0, fresh.lowSplit.b0);
     EXPECT_EQ(t.highSplit.b0, fresh.highSplit.b0);
+    // "Master" is index 0 here, through taper kind 3.
+    EXPECT_NEAR(amp.masterTarget(), 0.5082944, 1e-6);
     // Designed at 10 Hz, the oversampled blocker acts at 20 Hz at twice the rate.
     EXPECT_NEAR(amp.blocks().oversampledDcBlock.dcCoeff, 0.9985763, 1e-7);
     EXPECT_NEAR(amp.blocks().dcBlock.dcCoeff, 0.9971545, 1e-7);

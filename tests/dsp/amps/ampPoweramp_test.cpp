@@ -62,6 +62,13 @@ TEST_F(PowerAmpModel, EqKnobsDesignTheirPeaksAtOnce) {
     }
 }
 
+TEST_F(PowerAmpModel, DriveTargetIsTheTaperOfPreampVol) {
+    ampPoweramp amp;
+    EXPECT_NEAR(amp.driveTarget(), 0.5082944, 1e-6);
+    amp.setParameter(ampPoweramp::kPreampVol, kNaN);
+    EXPECT_EQ(amp.driveTarget(), 0.0f);
+}
+
 TEST_F(PowerAmpModel, EqKnobsMove15DbEachWay) {
     const int frames = 22050;
     for (const Band& band : kBands) {

@@ -52,6 +52,8 @@ TEST_F(RedheadModel, EqKnobsSetTheirTargets) {
     EXPECT_NEAR(amp.bassTargetDb(), 3.0f, 1e-5);
     EXPECT_NEAR(amp.midTargetDb(), -3.0f, 1e-5);
     EXPECT_NEAR(amp.trebleTargetDb(), 3.0f, 1e-5);
+    // "PreampVol" 0.7 through taper kind 3.
+    EXPECT_NEAR(amp.preampTarget(), 0.5082944, 1e-6);
 }
 
 TEST_F(RedheadModel, BandsGlideOnePercentPerBlock) {
