@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -438,48 +440,52 @@ TEST(FixedBlockModels, ReadOnlyTheParametersThatDiffer) {
 
 // --- creation -------------------------------------------------------------------------------
 
-TEST(BlockCreation, EffectIdOfABlockId) {
-    struct Case {
-        const char* block;
-        const char* plain;
-        const char* mapped;
-    };
-    const Case cases[] = {
-        {"zorv.eq1", "zorv.eq", "ZD.GEQ"},
-        {"zorv.eq12", "zorv.eq1", "ZD.GEQ"},
-        {"zorv.eq", "zorv.eq", "ZD.GEQ"},
-        {"zorv.zdeq2", "zorv.zdeq", "ZD.EQ"},
-        {"zorv.zdeq", "zorv.zdeq", "ZD.EQ"},
-        {"zorv.filter2", "zorv.filter", "ZD.Filter"},
-        {"zorv.filter", "zorv.filter", "ZD.Filter"},
-        {"zorv.peaveyeq1", "zorv.peaveyeq", "zorv.pe"},
-        {"zorv.predistortion", "zorv.predistortion", "ZD.PreDist"},
-        {"zorv.postdistortion", "zorv.postdistortion", "ZD.PostDist"},
-        {"zorv.power", "zorv.power", "ZD.Power"},
-        {"zorv.IRLoader", "zorv.IRLoader", "zorv.IRLoader"},
-        {"zorv.toneMatching", "zorv.toneMatching", "zorv.toneMatching"},
-        // Odd ids from a file: no cut reaches into the text before the dot.
-        {"eq1", "eq1", "eq1"},
-        {"", "", ""},
-        {"zorv.", "zorv.", "zorv."},
-        {"a.eqfilter", "a.eqfil", "a."},
-        {"x.zdeqfilter", "x.", "x."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.block);
-        EXPECT_EQ(blockEffectId(c.block, false), c.plain);
-        EXPECT_EQ(blockEffectId(c.block, true), c.mapped);
-    }
-}
-
 namespace {
 
-// The pass-through under every effect id the creation table names.
+struct CreationCase {
+    const char* block;
+    const char* plain;
+    const char* mapped;
+};
+
+// The creation table; the odd ids from a file at its end are made by neither
+// factory.
+const CreationCase kCreationCases[] = {
+    {"zorv.eq1", "zorv.eq", "ZD.GEQ"},
+    {"zorv.eq12", "zorv.eq1", "ZD.GEQ"},
+    {"zorv.eq", "zorv.eq", "ZD.GEQ"},
+    {"zorv.zdeq2", "zorv.zdeq", "ZD.EQ"},
+    {"zorv.zdeq", "zorv.zdeq", "ZD.EQ"},
+    {"zorv.filter2", "zorv.filter", "ZD.Filter"},
+    {"zorv.filter", "zorv.filter", "ZD.Filter"},
+    {"zorv.peaveyeq1", "zorv.peaveyeq", "zorv.pe"},
+    {"zorv.predistortion", "zorv.predistortion", "ZD.PreDist"},
+    {"zorv.postdistortion", "zorv.postdistortion", "ZD.PostDist"},
+    {"zorv.power", "zorv.power", "ZD.Power"},
+    {"zorv.IRLoader", "zorv.IRLoader", "zorv.IRLoader"},
+    {"zorv.toneMatching", "zorv.toneMatching", "zorv.toneMatching"},
+    // No cut reaches into the text before the first dot.
+    {"eq1", "eq1", "eq1"},
+    {"", "", ""},
+    {"zorv.", "zorv.", "zorv."},
+    {"a.eqfilter", "a.eqfil", "a."},
+    {"x.zdeqfilter", "x.", "x."},
+};
+
+// The effects the creation tests register: every id of the table's effect
+// columns but "zorv.pe", which no effect has.
+const char* const kCreatedEffects[] = {"zorv.eq", "zorv.eq1", "zorv.zdeq", "zorv.filter", "zorv.peaveyeq",
+                                       "zorv.predistortion", "zorv.postdistortion", "zorv.power", "zorv.IRLoader",
+                                       "zorv.toneMatching", "ZD.GEQ", "ZD.EQ", "ZD.Filter", "ZD.PreDist",
+                                       "ZD.PostDist", "ZD.Power"};
+
+bool isCreatedEffect(const std::string& id) {
+    return std::find(std::begin(kCreatedEffects), std::end(kCreatedEffects), id) != std::end(kCreatedEffects);
+}
+
 DSPLib::FxRegistry creationRegistry() {
     DSPLib::FxRegistry registry(DSPLib::FxRegistry::Check::none);
-    for (const char* id : {"zorv.eq", "zorv.eq1", "zorv.zdeq", "zorv.filter", "zorv.peaveyeq", "zorv.predistortion",
-                           "zorv.postdistortion", "zorv.power", "zorv.IRLoader", "ZD.GEQ", "ZD.EQ", "ZD.Filter",
-                           "ZD.PreDist", "ZD.PostDist", "ZD.Power"})
+    for (const char* id : kCreatedEffects)
         registry.add<fxDummy>(id);
     return registry;
 }
@@ -496,33 +502,25 @@ std::string effectIdOf(const BlockModel* model) {
 
 }  // namespace
 
+TEST(BlockCreation, EffectIdOfABlockId) {
+    for (const CreationCase& c : kCreationCases) {
+        SCOPED_TRACE(c.block);
+        EXPECT_EQ(blockEffectId(c.block, false), c.plain);
+        EXPECT_EQ(blockEffectId(c.block, true), c.mapped);
+    }
+}
+
 TEST(BlockCreation, BothFactoriesMakeTheBlockUnderItsEffectId) {
     zorv::test::RegistryScope registry{creationRegistry()};
     LogCapture log;
-    struct Case {
-        const char* block;
-        const char* plain;
-        const char* mapped;
-    };
-    const Case cases[] = {
-        {"zorv.eq1", "zorv.eq", "ZD.GEQ"},
-        {"zorv.eq12", "zorv.eq1", "ZD.GEQ"},
-        {"zorv.zdeq2", "zorv.zdeq", "ZD.EQ"},
-        {"zorv.zdeq", "zorv.zdeq", "ZD.EQ"},
-        {"zorv.filter2", "zorv.filter", "ZD.Filter"},
-        {"zorv.peaveyeq1", "zorv.peaveyeq", "(none)"},
-        {"zorv.predistortion", "zorv.predistortion", "ZD.PreDist"},
-        {"zorv.postdistortion", "zorv.postdistortion", "ZD.PostDist"},
-        {"zorv.power", "zorv.power", "ZD.Power"},
-        {"zorv.IRLoader", "zorv.IRLoader", "zorv.IRLoader"},
-    };
-    for (const Case& c : cases) {
+    for (const CreationCase& c : kCreationCases) {
         SCOPED_TRACE(c.block);
         const std::unique_ptr<BlockModel> plain = createBlockModel(c.block);
         const std::unique_ptr<BlockModel> mapped = createMappedBlockModel(c.block);
-        EXPECT_EQ(effectIdOf(plain.get()), c.plain);
-        EXPECT_EQ(effectIdOf(mapped.get()), c.mapped);
-        ASSERT_TRUE(plain);
+        EXPECT_EQ(effectIdOf(plain.get()), isCreatedEffect(c.plain) ? c.plain : "(none)");
+        EXPECT_EQ(effectIdOf(mapped.get()), isCreatedEffect(c.mapped) ? c.mapped : "(none)");
+        if (!plain)
+            continue;
         EXPECT_EQ(plain->getString("id"), c.block);
         EXPECT_TRUE(plain->ownsCore());
         const bool isLoader = std::string(c.block) == "zorv.IRLoader";
