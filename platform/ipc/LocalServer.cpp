@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -19,8 +18,6 @@
 namespace zorv::ipc {
 
 namespace {
-
-using Clock = process::PollClock;
 
 std::string errorText(const char* what) { return std::string(what) + " (" + std::strerror(errno) + ")"; }
 
@@ -42,7 +39,7 @@ struct LocalServer::Connection {
     OwnedFd fd;
     std::uint64_t peer = 0;
     FrameReader reader;
-    Clock::time_point lastBytes;
+    process::PollClock::time_point lastBytes;
 };
 
 LocalServer::LocalServer(ServerListener& listener, ServerLimits limits) : listener_(listener), limits_(limits) {}
@@ -114,14 +111,89 @@ LocalServer::~LocalServer() {
         ::unlinkat(folder_.get(), fileName_.c_str(), 0);
 }
 
+// Reads what the peer has sent, up to a bound per round so that one busy
+// peer cannot starve the others; false when the connection is to close. A
+// peer that sent its message and left is seen leaving in the same round, so
+// its slot is free before the next peer is accepted.
+bool LocalServer::readFrom(Connection& connection, short events, process::PollClock::time_point now) {
+    if (events == 0) {
+        if (connection.reader.inMessage() && now - connection.lastBytes >= limits_.stallBound) {
+            listener_.peerDropped(connection.peer, "the message stalled");
+            return false;
+        }
+        return true;
+    }
+    constexpr int kReadsPerRound = 16;
+    for (int read = 0; read < kReadsPerRound; ++read) {
+        const ssize_t got = ::recv(connection.fd.get(), chunk_.data(), chunk_.size(), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return true;
+        if (got <= 0) {
+            if (connection.reader.inMessage())
+                listener_.peerDropped(connection.peer, got == 0 ? "the message was cut short"
+                                                                : errorText("the connection failed"));
+            else
+                listener_.peerLeft(connection.peer);
+            return false;
+        }
+        connection.lastBytes = now;
+        bodies_.clear();
+        const auto fault =
+            connection.reader.feed(std::string_view(chunk_.data(), static_cast<std::size_t>(got)), bodies_);
+        for (std::string& body : bodies_)
+            listener_.messageArrived(connection.peer, std::move(body));
+        if (fault != FrameReader::Fault::none) {
+            listener_.peerDropped(connection.peer, describe(fault));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes waiting peers while there is room. A peer is refused only when the
+// connections that fill the server were open before this round and still
+// are: a refused sender may already have written its message, so one that
+// merely came in a burst waits in the queue for the next round instead.
+void LocalServer::acceptPeers(std::vector<Connection>& connections) {
+    const uid_t ourUser = ::geteuid();
+    int accepted = 0;
+    for (;;) {
+        const bool full = static_cast<int>(connections.size()) >= limits_.maxConnections;
+        if (full && accepted > 0)
+            return;
+        OwnedFd peerSocket(::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!peerSocket.valid())
+            return;  // EAGAIN: all taken; anything else: the next round tries again
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(peerSocket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+            listener_.peerRefused(errorText("the peer cannot be identified"));
+            continue;
+        }
+        if (peer.uid != ourUser) {
+            listener_.peerRefused("a peer of user " + std::to_string(peer.uid) + " (process " +
+                                  std::to_string(peer.pid) + ")");
+            continue;
+        }
+        if (full) {
+            listener_.peerRefused(std::to_string(connections.size()) + " connections are open already");
+            continue;
+        }
+        Connection connection;
+        connection.fd = std::move(peerSocket);
+        connection.peer = nextPeer_++;
+        connection.lastBytes = process::PollClock::now();
+        listener_.peerConnected(connection.peer);
+        connections.push_back(std::move(connection));
+        ++accepted;
+    }
+}
+
 void LocalServer::serve() {
     std::vector<Connection> connections;
     std::vector<pollfd> polled;
-    std::vector<std::string> bodies;
-    std::array<char, 64 * 1024> chunk{};
-    std::uint64_t nextPeer = 1;
-    const uid_t ourUser = ::geteuid();
-
     for (;;) {
         polled.clear();
         polled.push_back({stop_.fd(), POLLIN, 0});
@@ -143,45 +215,10 @@ void LocalServer::serve() {
         if (polled[0].revents != 0)
             return;
 
-        // One read per connection and round, so one busy peer cannot starve the others.
-        const auto now = Clock::now();
-        std::vector<bool> closeNow(connections.size(), false);
-        for (std::size_t i = 0; i < connections.size(); ++i) {
-            Connection& connection = connections[i];
-            const short events = polled[i + 2].revents;
-            if (events == 0) {
-                if (connection.reader.inMessage() && now - connection.lastBytes >= limits_.stallBound) {
-                    listener_.peerDropped(connection.peer, "the message stalled");
-                    closeNow[i] = true;
-                }
-                continue;
-            }
-            const ssize_t got = ::recv(connection.fd.get(), chunk.data(), chunk.size(), 0);
-            if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            if (got <= 0) {
-                if (connection.reader.inMessage())
-                    listener_.peerDropped(connection.peer, got == 0 ? "the message was cut short"
-                                                                    : errorText("the connection failed"));
-                else
-                    listener_.peerLeft(connection.peer);
-                closeNow[i] = true;
-                continue;
-            }
-            connection.lastBytes = now;
-            bodies.clear();
-            const auto fault = connection.reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)),
-                                                      bodies);
-            for (std::string& body : bodies)
-                listener_.messageArrived(connection.peer, std::move(body));
-            if (fault != FrameReader::Fault::none) {
-                listener_.peerDropped(connection.peer, describe(fault));
-                closeNow[i] = true;
-            }
-        }
+        const auto now = process::PollClock::now();
         std::size_t kept = 0;
         for (std::size_t i = 0; i < connections.size(); ++i) {
-            if (closeNow[i])
+            if (!readFrom(connections[i], polled[i + 2].revents, now))
                 continue;
             // Never moved onto itself: that would empty a body half read.
             if (kept != i)
@@ -189,35 +226,8 @@ void LocalServer::serve() {
             ++kept;
         }
         connections.resize(kept);
-
-        if (polled[1].revents == 0)
-            continue;
-        for (;;) {
-            OwnedFd accepted(::accept4(listening_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-            if (!accepted.valid())
-                break;  // EAGAIN: all taken; anything else: the next round tries again
-            ucred peer{};
-            socklen_t size = sizeof peer;
-            if (::getsockopt(accepted.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
-                listener_.peerRefused(errorText("the peer cannot be identified"));
-                continue;
-            }
-            if (peer.uid != ourUser) {
-                listener_.peerRefused("a peer of user " + std::to_string(peer.uid) + " (process " +
-                                      std::to_string(peer.pid) + ")");
-                continue;
-            }
-            if (static_cast<int>(connections.size()) >= limits_.maxConnections) {
-                listener_.peerRefused(std::to_string(connections.size()) + " connections are open already");
-                continue;
-            }
-            Connection connection;
-            connection.fd = std::move(accepted);
-            connection.peer = nextPeer++;
-            connection.lastBytes = Clock::now();
-            listener_.peerConnected(connection.peer);
-            connections.push_back(std::move(connection));
-        }
+        if (polled[1].revents != 0)
+            acceptPeers(connections);
     }
 }
 

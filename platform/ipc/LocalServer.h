@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/ipc/MessageFrame.h"
 #include "platform/ipc/OwnedFd.h"
 #include "platform/process/PipeEnd.h"
+#include "platform/process/PollTimeout.h"
 
 namespace zorv::ipc {
 
@@ -65,6 +67,8 @@ private:
 
     LocalServer(ServerListener& listener, ServerLimits limits);
     void serve();
+    bool readFrom(Connection& connection, short events, process::PollClock::time_point now);
+    void acceptPeers(std::vector<Connection>& connections);
 
     ServerListener& listener_;
     const ServerLimits limits_;
@@ -73,6 +77,10 @@ private:
     std::string fileName_;
     std::string socketPath_;
     process::StopSignal stop_;
+    // The server thread's own.
+    std::uint64_t nextPeer_ = 1;
+    std::vector<char> chunk_ = std::vector<char>(64 * 1024);
+    std::vector<std::string> bodies_;
     std::thread thread_;
 };
 

@@ -14,9 +14,10 @@
 #include "src/AudioProcessor/utility/TextEncoding.h"
 
 // The way from the transport's thread to the message thread. The transport
-// queues; one posted job at a time takes the oldest event and delivers it,
-// then posts the next, so the message thread stays free between events and
-// a command that runs a nested loop never sees the next one inside it. The
+// queues; one posted job at a time delivers a batch of the oldest events,
+// one after another, then posts the next job, so the message thread serves
+// other work between batches and a command that runs a nested loop never
+// sees the next event inside it. The
 // jobs hold the inbox, never the server: once the server has closed it, a
 // job that comes up does nothing.
 class QzIPCServer::Inbox final : public zorv::ipc::ServerListener, public std::enable_shared_from_this<Inbox> {
@@ -40,11 +41,15 @@ public:
         std::unique_lock<std::mutex> hold(lock_);
         open_ = false;
         pending_.clear();
+        waitingBytes_ = 0;
         if (!MessageThreadHandOff::onMessageThread())
             idle_.wait(hold, [this] { return !delivering_; });
     }
 
 private:
+    // Events delivered by one job of the message loop.
+    static constexpr int kBatch = 32;
+
     enum class Kind { made, message, lost };
     struct Event {
         Kind kind;
@@ -56,11 +61,13 @@ private:
             std::lock_guard<std::mutex> hold(lock_);
             if (!open_)
                 return;
-            if (pending_.size() >= kMaxWaiting) {
-                qzLog(__FILE__, __LINE__, "Connection #%d - event dropped: %d are waiting for the message thread",
-                      owner_.connectionNumber(), static_cast<int>(pending_.size()));
+            if (pending_.size() >= kMaxWaiting || waitingBytes_ + event.body.size() > kMaxWaitingBytes) {
+                qzLog(__FILE__, __LINE__,
+                      "Connection #%d - event dropped: %d events of %d bytes are waiting for the message thread",
+                      owner_.connectionNumber(), static_cast<int>(pending_.size()), static_cast<int>(waitingBytes_));
                 return;
             }
+            waitingBytes_ += event.body.size();
             pending_.push_back(std::move(event));
             if (posted_ || delivering_)
                 return;
@@ -71,33 +78,44 @@ private:
 
     // Called with posted_ set and the lock free.
     void post() {
-        if (juce::MessageManager::callAsync([self = shared_from_this()] { self->deliverOne(); }))
+        if (juce::MessageManager::callAsync([self = shared_from_this()] { self->deliverSome(); }))
             return;
         std::lock_guard<std::mutex> hold(lock_);
         qzLog(__FILE__, __LINE__, "Connection #%d - %d events dropped: no message loop", owner_.connectionNumber(),
               static_cast<int>(pending_.size()));
         pending_.clear();
+        waitingBytes_ = 0;
         posted_ = false;
     }
 
-    // Message thread.
-    void deliverOne() {
-        Event event;
+    // Message thread: a batch of events, oldest first, one after another;
+    // what is left goes into the next job, so the loop serves other work
+    // between batches.
+    void deliverSome() {
         {
             std::lock_guard<std::mutex> hold(lock_);
             posted_ = false;
             // While a delivery is running (a nested loop inside its command),
             // the next waits for it: the running one posts it when it ends.
-            if (!open_ || delivering_ || pending_.empty())
+            if (delivering_)
                 return;
-            event = std::move(pending_.front());
-            pending_.pop_front();
             delivering_ = true;
         }
-        try {
-            deliver(event);
-        } catch (...) {
-            // The dispatch catches what commands throw; nothing else may end the loop.
+        for (int delivered = 0; delivered < kBatch; ++delivered) {
+            Event event;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (!open_ || pending_.empty())
+                    break;
+                event = std::move(pending_.front());
+                pending_.pop_front();
+                waitingBytes_ -= event.body.size();
+            }
+            try {
+                deliver(event);
+            } catch (...) {
+                // The dispatch catches what commands throw; nothing else may end the loop.
+            }
         }
         bool again = false;
         {
@@ -131,6 +149,7 @@ private:
     std::mutex lock_;
     std::condition_variable idle_;
     std::deque<Event> pending_;
+    std::size_t waitingBytes_ = 0;
     bool open_ = true;
     bool posted_ = false;
     bool delivering_ = false;

@@ -24,8 +24,9 @@ class NativeCommandDispatch;
 class QzIPCServer final : public QzIPCComm {
 public:
     static constexpr const char* kPipeName = "ZORV FX";
-    // Events waiting for the message thread beyond this are dropped (logged).
-    static constexpr std::size_t kMaxWaiting = 256;
+    // Events waiting for the message thread beyond these are dropped (logged).
+    static constexpr std::size_t kMaxWaiting = 1024;
+    static constexpr std::size_t kMaxWaitingBytes = std::size_t{16} << 20;
 
     // Creates the server and logs "create pipe success." or
     // "create pipe failure!". The dispatch must outlive the server.

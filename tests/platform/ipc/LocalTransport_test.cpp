@@ -195,6 +195,27 @@ TEST_F(LocalTransport, AtMostSixteenConnectionsAreOpenAndMoreAreRefused) {
     EXPECT_EQ(recorder.count("connected"), 17);
 }
 
+TEST_F(LocalTransport, ABurstOfShortConnectionsIsServedWhole) {
+    // Senders that connect, write and leave faster than the server turns
+    // round pile up in its queue: each waits for a free slot, none is refused.
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t)
+        senders.emplace_back([] {
+            std::string failure;
+            for (int i = 0; i < kEach; ++i) {
+                LocalClient client = LocalClient::connect("ZORV FX", 2000ms, failure);
+                EXPECT_TRUE(client.send("burst", 2000ms, failure)) << failure;
+            }
+        });
+    for (auto& sender : senders)
+        sender.join();
+    ASSERT_TRUE(recorder.waitFor("left", kThreads * kEach));
+    EXPECT_EQ(recorder.count("message burst"), kThreads * kEach);
+    EXPECT_EQ(recorder.count("refused"), 0);
+}
+
 TEST_F(LocalTransport, APeerOfAnotherUserIsRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run a peer as another user";

@@ -202,6 +202,25 @@ TEST_F(ServerTest, AMessageThatComesUpAfterItsServerHasGoneIsDropped) {
     EXPECT_TRUE(log.lines().empty()) << "not even the connection's start reaches the gone server";
 }
 
+TEST_F(ServerTest, WhileTheMessageThreadIsBusyTheWaitingEventsAreBoundedAndTheNewestDropped) {
+    serve(*editor);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(loop.post([released] { released.wait(); }));
+    // Three events each: the start, the message, the loss.
+    constexpr int kMessages = static_cast<int>(QzIPCServer::kMaxWaiting) / 3 + 50;
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_TRUE(sendToPipe(message("Test.Record", i)));
+    ASSERT_TRUE(eventually([&] { return log.contains("event dropped: 1024 events"); }));
+    release.set_value();
+    ASSERT_TRUE(settle());
+    const auto all = runs.runs();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_LT(all.size(), static_cast<std::size_t>(kMessages) + 1);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        EXPECT_EQ(all[i].parameter, Json::Value(static_cast<int>(i))) << "the oldest are kept, in order";
+}
+
 TEST_F(ServerTest, ACommandMayDestroyItsOwnServer) {
     onCall = [this] { servers.clear(); };  // before the server thread starts
     serve(*editor);
