@@ -1,5 +1,7 @@
 #include "src/AudioProcessor/Ipc/IPCNativeCommandHandler.h"
 
+#include <algorithm>
+
 #include "src/AudioProcessor/Ipc/QzIPCComm.h"
 #include "src/AudioProcessor/NativeCommandHandler/NativeJsonText.h"
 #include "src/AudioProcessor/NativeCommandHandler/NativeParameter.h"
@@ -51,16 +53,19 @@ void IPCNativeCommandHandler::unlinkPedal(NativeContext& context) const {
 }
 
 void IPCNativeCommandHandler::removePedal(const std::string& pedalId) const {
-    for (int removed = 0;; ++removed) {
-        const SPIndex position = signalPath_.findFxPosition(pedalId);
-        if (!position.isValid())
-            return;
-        if (removed == kMaxRemovals) {
+    SPIndex position = signalPath_.findFxPosition(pedalId);
+    if (!position.isValid())
+        return;
+    // Found once, so there is at least one effect to remove.
+    const int bound = std::max(1, signalPath_.countEffects());
+    for (int removed = 0; position.isValid(); ++removed) {
+        if (removed == bound) {
             qzLog(__FILE__, __LINE__,
                   "[ERROR] UnlinkPedal: pedal %s still found at (%d, %d) after %d removals; stopped removing",
                   pedalId.c_str(), position.section, position.row, removed);
             return;
         }
         signalPath_.removeFxAt(position);
+        position = signalPath_.findFxPosition(pedalId);
     }
 }

@@ -21,18 +21,19 @@
 // sender's own too, so passing it on would send it round for ever.
 class IPCNativeCommandHandler final : public NativeCommandHandler {
 public:
-    // The two operations of the current-preset model the handler uses.
+    // What the handler uses of the current-preset model: finding and
+    // removing, and the number of effects, which bounds the removals.
     struct SignalPath {
         // The first designed pedal whose model carries the id; no position
         // ((-1, -1)) when there is none.
         std::function<SPIndex(const std::string& pedalId)> findFxPosition;
         // Removes the effect at the position.
         std::function<void(SPIndex position)> removeFxAt;
+        // How many effects the signal path holds. No more copies can be
+        // removed than there were effects before the first removal: a loop
+        // that gets there has met a removal that did not take, and stops.
+        std::function<int()> countEffects;
     };
-
-    // A signal path never holds this many effects: a removal loop that gets
-    // there has met a removal that did not take, and stops.
-    static constexpr int kMaxRemovals = 256;
 
     explicit IPCNativeCommandHandler(SignalPath signalPath);
 

@@ -120,8 +120,9 @@ TEST_F(UnlinkPedal, ARemovalThatDoesNotTakeStopsAtTheBound) {
     parameter["pedalId"] = "p";
     Json::Value result;
     editor->runNativeCommand("IPC.UnlinkPedal", parameter, result, CommandOrigin::peer);
-    EXPECT_EQ(path.removals(), IPCNativeCommandHandler::kMaxRemovals);
-    EXPECT_TRUE(logged(log, "[ERROR] UnlinkPedal: pedal p still found at (0, 1) after 256 removals; "
+    // Four effects before the first removal: no more than four removals.
+    EXPECT_EQ(path.removals(), 4);
+    EXPECT_TRUE(logged(log, "[ERROR] UnlinkPedal: pedal p still found at (0, 1) after 4 removals; "
                             "stopped removing"));
 }
 

@@ -58,6 +58,10 @@ public:
                     if (removalTakes_ && position.section == 0 && position.row >= 0 &&
                         position.row < static_cast<int32_t>(rows_.size()))
                         rows_.erase(rows_.begin() + position.row);
+                },
+                [this] {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    return static_cast<int>(rows_.size());
                 }};
     }
 
