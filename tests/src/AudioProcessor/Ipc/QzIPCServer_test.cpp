@@ -203,7 +203,7 @@ TEST_F(ServerTest, AMessageThatComesUpAfterItsServerHasGoneIsDropped) {
 }
 
 TEST_F(ServerTest, WhileTheMessageThreadIsBusyTheWaitingEventsAreBoundedAndTheNewestDropped) {
-    serve(*editor);
+    const QzIPCServer& server = serve(*editor);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     ASSERT_TRUE(loop.post([released] { released.wait(); }));
@@ -211,8 +211,18 @@ TEST_F(ServerTest, WhileTheMessageThreadIsBusyTheWaitingEventsAreBoundedAndTheNe
     constexpr int kMessages = static_cast<int>(QzIPCServer::kMaxWaiting) / 3 + 50;
     for (int i = 0; i < kMessages; ++i)
         ASSERT_TRUE(sendToPipe(message("Test.Record", i)));
-    ASSERT_TRUE(eventually([&] { return log.contains("event dropped: 1024 events"); }));
+    // Every event has been queued or dropped before the loop goes on, so none
+    // is kept after a drop. (A round of the server may accept several peers
+    // before it reads them, so the kept events are not whole triples.)
+    const int dropped = 3 * kMessages - static_cast<int>(QzIPCServer::kMaxWaiting);
+    ASSERT_TRUE(eventually([&] { return log.count("event dropped: 1024 events") == dropped; }));
     release.set_value();
+    // The kept events run before the marker goes, or it would find no room.
+    const std::string self = "Connection #" + std::to_string(server.connectionNumber()) + " - connection ";
+    ASSERT_TRUE(eventually([&] {
+        return log.count(self + "started") + log.count(self + "lost") + log.count("] message received: ") ==
+               static_cast<int>(QzIPCServer::kMaxWaiting);
+    }));
     ASSERT_TRUE(settle());
     const auto all = runs.runs();
     ASSERT_GE(all.size(), 2u);
