@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/framework/FxLimits.h"
 #include "dsp/framework/ValueLimits.h"
 #include "dsp/pedals/drive/DriveCurve.h"
 
