@@ -87,7 +87,8 @@ TEST_F(Klon, TrebleShelfMeasured) {
     for (double f : {50.0, 1000.0, 15000.0})
         EXPECT_NEAR(zorv::test::toDb(zorv::test::biquadMagnitude(t.b0, t.b1, t.b2, t.a1, t.a2, f, 44100.0)), 0.0,
                     1e-4);
-    const FiltBiQuad& d = make<fxKlonCentaur>(kId)->blocks().trebleShelf;
+    auto byDefault = make<fxKlonCentaur>(kId);
+    const FiltBiQuad& d = byDefault->blocks().trebleShelf;
     EXPECT_NEAR(zorv::test::toDb(zorv::test::biquadMagnitude(d.b0, d.b1, d.b2, d.a1, d.a2, 20000.0, 44100.0)), 1.6,
                 0.01);
 }
