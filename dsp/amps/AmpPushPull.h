@@ -66,3 +66,16 @@ public:
 private:
     FloatBuffer mirrored_;
 };
+
+// The push-pull pair at twice the rate between the section's anti-aliasing
+// filters: out is up-sampled into the section's buffer, filtered, shaped,
+// filtered again and down-sampled back into out (n ≤ kMaxFxFrames).
+inline void processPushPullOversampled(AmpOversampling& section, AmpPushPull& power, float* out, int32_t n) noexcept {
+    float* up = section.buffer(n);
+    const int32_t m = section.raised(n);
+    section.up(out, up, n);
+    section.antiAlias1.process(up, up, m);
+    power.process(up, m);
+    section.antiAlias2.process(up, up, m);
+    section.down(up, out, n);
+}

@@ -137,19 +137,13 @@ void ampBassman::processChain(const float* in, float* out, int32_t n) noexcept {
     const bool darkInput = inputPosition_.load(std::memory_order_relaxed) == 0;
     const float gain = modelOutputGain_.load(std::memory_order_relaxed);
 
-    float* up = b.oversampling.buffer(n);
-    const int32_t m = b.oversampling.raised(n);
     b.inputDcBlock.processDcBlock(in, out, n);
     b.preampVoicing.process(out, out, n);
     if (darkInput)
         b.inputLowPass.process(out, out, n);
     b.tonestack.process(out, out, n);
     b.presenceVoicing.process(out, out, n);
-    b.oversampling.up(out, up, n);
-    b.oversampling.antiAlias1.process(up, up, m);
-    b.power.process(up, m);
-    b.oversampling.antiAlias2.process(up, up, m);
-    b.oversampling.down(up, out, n);
+    processPushPullOversampled(b.oversampling, b.power, out, n);
     b.outputDcBlock.processDcBlock(out, out, n);
     b.sag.process(out, out, n);
     processBiquadCascade<3>({&b.lowPeak, &b.secondPeak, &b.highShelf}, out, out, n);

@@ -15,6 +15,7 @@
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
+#include "tests/support/TonestackCheck.h"
 
 using zorv::test::enable;
 using zorv::test::expectSameBiquad;
@@ -180,16 +181,8 @@ TEST_F(AD30Model, Cabinet25ByRate) {
 
 TEST_F(AD30Model, ToneStackAndDcBlockers) {
     ampAD30 amp;
-    Tonestack fresh;
-    fresh.setModel(8);
-    fresh.setKnobs(0.6f, 0.4f, 0.7f);
-    const Tonestack& t = amp.blocks().tonestack;
-    EXPECT_EQ(t.model, 8);
-    EXPECT_EQ(t.gainLow, fresh.gainLow);
-    EXPECT_EQ(t.gainMid, fresh.gainMid);
-    EXPECT_EQ(t.gainHigh, fresh.gainHigh);
-    EXPECT_EQ(t.lowSplit.b0, fresh.lowSplit.b0);
-    EXPECT_EQ(t.highSplit.b0, fresh.highSplit.b0);
+    // Bass, middle, treble from parameters 3, 2, 1.
+    zorv::test::expectStackAt(amp.blocks().tonestack, 8, 0.6f, 0.4f, 0.7f);
     // "Master" is index 0 here, through taper kind 3.
     EXPECT_NEAR(amp.masterTarget(), 0.5082944, 1e-6);
     // Designed at 10 Hz, the oversampled blocker acts at 20 Hz at twice the rate.

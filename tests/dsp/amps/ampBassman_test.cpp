@@ -13,6 +13,7 @@
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
+#include "tests/support/TonestackCheck.h"
 #include "tests/support/ToneLevel.h"
 
 using zorv::test::enable;
@@ -164,21 +165,9 @@ TEST_F(BassmanModel, RatesSetLevelCabinetAndRecords) {
 
 TEST_F(BassmanModel, ToneStackTakesBassMiddleTreble) {
     ampBassman amp;
-    auto expectStack = [&](float bass, float middle, float treble) {
-        Tonestack fresh;
-        fresh.setModel(0);
-        fresh.setKnobs(bass, middle, treble);
-        const Tonestack& t = amp.blocks().tonestack;
-        EXPECT_EQ(t.model, 0);
-        EXPECT_EQ(t.gainLow, fresh.gainLow);
-        EXPECT_EQ(t.gainMid, fresh.gainMid);
-        EXPECT_EQ(t.gainHigh, fresh.gainHigh);
-        EXPECT_EQ(t.lowSplit.b0, fresh.lowSplit.b0);
-        EXPECT_EQ(t.highSplit.b0, fresh.highSplit.b0);
-    };
-    expectStack(0.6f, 0.8f, 0.6f);
+    zorv::test::expectStackAt(amp.blocks().tonestack, 0, 0.6f, 0.8f, 0.6f);
     amp.setParameter(ampBassman::kMiddle, 0.3f);
-    expectStack(0.6f, 0.3f, 0.6f);
+    zorv::test::expectStackAt(amp.blocks().tonestack, 0, 0.6f, 0.3f, 0.6f);
 }
 
 // The power pair breaks up: a third harmonic at every rate.
