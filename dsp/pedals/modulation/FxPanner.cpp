@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/framework/DelayBPM.h"
 #include "dsp/framework/PotTaper.h"
 #include "dsp/framework/ValueLimits.h"
-#include "dsp/pedals/modulation/CountedPeriod.h"
+#include "dsp/pedals/modulation/LfoCycle.h"
 #include "dsp/pedals/modulation/ModulationGlide.h"
 
 namespace {
 
 constexpr double kRateGlide = 0.01;
 constexpr double kDepthGlide = 0.0005;
-// The shortest division time divided into; a tempo near the float limit
-// would otherwise round it to 0.
-constexpr float kShortestSeconds = 1e-30f;
 
 // The value of a shape at counter k and the current rate, or `held` with
 // counted false when the period cannot be counted (the counter then stays).
@@ -79,7 +75,7 @@ void FxPanner::applyParameter(int32_t index, float x) {
         case kRate: {
             const float rate =
                 syncs(sync_.load(std::memory_order_relaxed))
-                    ? 1.0f / std::max(DelayBPM::divisionSeconds(x, getTempo()), kShortestSeconds)
+                    ? divisionRate(x, getTempo())
                     : static_cast<float>(9.92 * static_cast<double>(PotTaper::law(0, x)) + 0.08);
             rateTarget_.store(rate, std::memory_order_relaxed);
             break;

@@ -18,6 +18,8 @@
 // A period the counter cannot count (a synced rate above the sample rate)
 // holds the LFO and the counter. The synced rate is taken when the rate or
 // sync knob is set or prepare runs, not on a tempo change alone.
+// Construction leaves every knob at 0 and applies the rate knob only;
+// prepare applies it again. setParameter computes, then stores.
 //
 // Given one channel it passes channel 0 through, its glides and counter
 // running on; with more than two it copies the channels past the second

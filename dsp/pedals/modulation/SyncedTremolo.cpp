@@ -1,18 +1,14 @@
 #include "dsp/pedals/modulation/SyncedTremolo.h"
 
-#include <algorithm>
-
 #include "dsp/framework/DelayBPM.h"
 #include "dsp/framework/PotTaper.h"
 #include "dsp/framework/ValueLimits.h"
+#include "dsp/pedals/modulation/LfoCycle.h"
 
 namespace {
 
 // Depth 1.2, rate knob 0.4, free.
 constexpr float kDefaults[SyncedTremolo::kParameterCount] = {0.6f, 0.4f, 0.0f};
-// The shortest division time divided into; a tempo near the float limit
-// would otherwise round it to 0.
-constexpr float kShortestSeconds = 1e-30f;
 
 float linearRate(float knob) noexcept { return static_cast<float>(0.1 + 4.9 * static_cast<double>(limitToUnit(knob))); }
 float taperedRate(float knob) noexcept {
@@ -30,7 +26,7 @@ FxTremoloTremulator::FxTremoloTremulator() : SyncedTremolo(taperedRate) {}
 
 float SyncedTremolo::syncedRate(float knob, float bpm) noexcept {
     // The table runs from the shortest note down: the knob counts from the top.
-    return 1.0f / std::max(DelayBPM::divisionSeconds(1.0f - limitToUnit(knob), bpm), kShortestSeconds);
+    return divisionRate(1.0f - limitToUnit(knob), bpm);
 }
 
 void SyncedTremolo::applyParameter(int32_t index, float x) {

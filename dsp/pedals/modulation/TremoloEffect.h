@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dsp/pedals/modulation/CountedPeriod.h"
+#include "dsp/pedals/modulation/LfoCycle.h"
 #include "dsp/pedals/modulation/ModulationEffect.h"
 #include "dsp/pedals/modulation/ModulationGlide.h"
 
@@ -20,7 +20,8 @@
 // target, a mix or a gain (relaxed atomics); rate, depth and counter are
 // audio-thread state, 5 Hz, 0.5 and 0 at construction. Nothing depends on
 // the sample rate but the per-sample arithmetic, so prepare and refresh
-// have nothing to do.
+// have nothing to do. Construction stores the defaults in index order;
+// setParameter computes, then stores.
 template <int32_t Knobs>
 class TremoloEffect : public ModulationEffect<Knobs> {
 public:

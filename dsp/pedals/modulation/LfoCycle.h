@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "dsp/framework/DelayBPM.h"
 
 // The whole samples of an LFO period that a counter can run through:
 // int(samples) when that is 1 … 2^30, else 0 (a rate of 0, above the sample
@@ -18,4 +21,11 @@ inline int32_t countedPeriod(float samples) noexcept {
 inline float cycleTriangle(int32_t counter, int32_t period, float half) noexcept {
     const float m = static_cast<float>(counter % period);
     return 1.0f - (half - std::fabs(m - half)) * (2.0f / half);
+}
+
+// The rate in Hz at which one cycle lasts the tempo division of `knob`
+// (DelayBPM's row int(13·knob)) at `bpm`. The time is kept above 1e-30 s,
+// so a tempo near the float limit cannot round it to 0 and divide by it.
+inline float divisionRate(float knob, float bpm) noexcept {
+    return 1.0f / std::max(DelayBPM::divisionSeconds(knob, bpm), 1e-30f);
 }
