@@ -13,9 +13,6 @@ namespace {
 
 // LFO depth 0.16, clipped, 0.1 Hz; −5 dB in; mix 0.5; "LO" at 7.70 Hz.
 constexpr float kDefaults[FxMoogRingModulator::kParameterCount] = {0.4f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f};
-// 2π·20 Hz with the single-precision 2π: the high-pass keeps DC and
-// subsonic rumble out of the drive.
-constexpr double kHighPassOmega = 125.66370964050293;
 constexpr float kTwoPi = 6.28318548f;
 constexpr double kCarrierGlide = 0.01;
 
@@ -84,7 +81,7 @@ void FxMoogRingModulator::applyParameter(int32_t index, float x) {
 }
 
 void FxMoogRingModulator::prepare() {
-    highPass_.hpCoeff = static_cast<float>(std::exp(-kHighPassOmega / static_cast<double>(sharedSampleRate())));
+    highPass_.hpCoeff = modulationDriveHighPass(sharedSampleRate());
 }
 
 std::wstring FxMoogRingModulator::getParameterText(int32_t index) {
@@ -116,11 +113,7 @@ void FxMoogRingModulator::processBlock(const FxBlock& block) {
         // The drive stage works on the input channel in place.
         float* x = in[0];
         float* y = out[0];
-        const float level = inputLevel_.load(std::memory_order_relaxed);
-        for (int32_t i = 0; i < n; ++i)
-            x[i] *= level;
-        highPass_.processHighPass(x, x, n);
-        curve_.processPolynomialAlt(x, x, n);
+        runModulationDrive(x, n, inputLevel_.load(std::memory_order_relaxed), highPass_, curve_);
 
         const float fs = sharedSampleRate();
         const float mix = mix_.load(std::memory_order_relaxed);
