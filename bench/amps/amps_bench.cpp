@@ -57,4 +57,10 @@ BENCHMARK_CAPTURE(BM_Amp, SexyChannel, "SexyChannel")->Arg(64)->Arg(96)->Arg(512
 BENCHMARK_CAPTURE(BM_Amp, LeadChannel, "LeadChannel")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, EVH, "EVH")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, EvhMarrik, "EvhMarrik")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Twin, "Twin")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, TwinYarvo, "TwinYarvo")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Deluxe65, "Deluxe65")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, RolandJC120, "RolandJC120")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, JC120Tellan, "JC120Tellan")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Deluxe57, "Deluxe57")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_MAIN();

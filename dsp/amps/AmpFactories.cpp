@@ -1,14 +1,18 @@
 #include "dsp/amps/AmpFactories.h"
 
 #include "dsp/amps/ampAC30TB.h"
+#include "dsp/amps/ampDeluxe57.h"
+#include "dsp/amps/ampDeluxe65.h"
 #include "dsp/amps/ampEVH.h"
 #include "dsp/amps/ampGurus.h"
 #include "dsp/amps/ampHiwatt103.h"
+#include "dsp/amps/ampJC120.h"
 #include "dsp/amps/ampJCM800.h"
 #include "dsp/amps/ampJCM900.h"
 #include "dsp/amps/ampLaneyGH50.h"
 #include "dsp/amps/ampMatchlessDC30.h"
 #include "dsp/amps/ampPlexi.h"
+#include "dsp/amps/ampTwin.h"
 #include "dsp/framework/FxRegistry.h"
 
 namespace DSPLib {
@@ -26,6 +30,12 @@ void registerAmpFactories(FxRegistry& registry) {
     registry.add<ampGurusClean>("LeadChannel");
     registry.add<ampEVH>("EVH");
     registry.add<ampEVHMarrik>("EvhMarrik");
+    registry.add<ampTwin>("Twin");
+    registry.add<ampTwinYarvo>("TwinYarvo");
+    registry.add<ampDeluxe65>("Deluxe65");
+    registry.add<ampJC120>("RolandJC120");
+    registry.add<ampJC120Tellan>("JC120Tellan");
+    registry.add<ampDeluxe57>("Deluxe57");
 }
 
 }  // namespace DSPLib

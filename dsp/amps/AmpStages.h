@@ -27,3 +27,21 @@ inline void writeTriodeStage(AudioNonLinearCurve& stage, float drive, float offs
     stage.setCurve(drive, 1.0f, offset, r[5], r[6], r[0], r[1], r[2], r[3], r[4]);
     stage.curveRecord = r;
 }
+
+// The tap count of a cabinet whose response length follows the rate:
+// taps × fs / 44100, in double and truncated (512 taps give 557 at 48000,
+// exactly 1024 at 88200 and 1114 at 96000).
+inline int cabinetTapsAtRate(double rate, int tapsAt44100) noexcept {
+    return static_cast<int>(rate * tapsAt44100 / 44100.0);
+}
+
+// The cabinet lengths of the models that hold theirs as a rule of the rate,
+// for a description's function pointer: fixed, or following the rate.
+template <int Taps>
+int cabinetTapsFixed(double) noexcept {
+    return Taps;
+}
+template <int Taps>
+int cabinetTapsFollowingRate(double rate) noexcept {
+    return cabinetTapsAtRate(rate, Taps);
+}

@@ -22,6 +22,11 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
          .extraRates = {22050.0f}},
         {.id = "VESK.StereoChorusRack", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
          .extraRates = {22050.0f}},
+        {.id = "VESK.MoogMF103Phaser",
+         .reason = "its gain acts at the chain input and again at the output: at the top gain, input level and "
+                   "feedback the drive curve's 1.13 times 3.98, the loop's resonance of 6.7 and 3.98 again reach "
+                   "about 120",
+         .peakBound = 200.0f},
         {.id = "VESK.Mixer", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4},
         {.id = "VESK.Splitter", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4,
          .writesPathB = true},
