@@ -53,7 +53,7 @@ constexpr int32_t kDcBlockHz = 20;
 
 constexpr float kOutputGain = 3.0f;
 // The Marrik's cabinet spans the time of 512 taps at 44100 at every rate.
-constexpr double kCabinetTapsAt44100 = 512.0;
+constexpr int kCabinetTapsAt44100 = 512;
 
 // The preamp splitter at 44100: nothing below 500 Hz until half way, then
 // rising mids; at 1 the mids pass above unity.
@@ -104,12 +104,11 @@ std::span<const AmpRateRecords> ampEVH::toneRecords() {
 
 std::span<const AmpRateRecords> ampEVHMarrik::toneRecords() {
     // The EVH's 44100 records at every rate with records, unchanged.
-    static const std::array<AmpRateRecords, 6> rates = [] {
+    static const std::array<AmpRateRecords, kAmpSixRecordRates.size()> rates = [] {
         const AmpRateRecords& at44100 = ampEVH::toneRecords()[0];
-        std::array<AmpRateRecords, 6> r{};
-        const float listed[] = {44100.0f, 32000.0f, 22050.0f, 48000.0f, 88200.0f, 96000.0f};
+        std::array<AmpRateRecords, kAmpSixRecordRates.size()> r{};
         for (std::size_t i = 0; i < r.size(); ++i)
-            r[i] = {listed[i], at44100.tables};
+            r[i] = {kAmpSixRecordRates[i], at44100.tables};
         return r;
     }();
     return rates;
@@ -122,7 +121,7 @@ AmpEVHCore::Stages AmpEVHCore::stages(bool highVoice) noexcept { return highVoic
 
 int AmpEVHCore::scaledCabinetTaps(float fs) noexcept {
     // Truncated, in double: 1114 at 96000, not 1115.
-    return static_cast<int>(static_cast<double>(fs) * kCabinetTapsAt44100 / 44100.0);
+    return cabinetTapsAtRate(fs, kCabinetTapsAt44100);
 }
 
 AmpEVHCore::AmpEVHCore(const EVHVariant& variant)

@@ -50,13 +50,8 @@ ampLaneyGH50::Drives ampLaneyGH50::drives(bool switchOn) noexcept {
 
 std::span<const AmpRateRecords> ampLaneyGH50::toneRecords() {
     // Built once, on first construction, off the audio thread.
-    static const AmpToneRecord presence44 = makeToneRecord(ampJCM800::presenceRows(), 44100.0);
-    static const AmpToneRecord presence32 = makeToneRecord(ampJCM800::presenceRows(), 32000.0);
-    static const std::array<AmpRateRecords, 2> rates{{
-        {44100.0f, {presence44.data()}},
-        {32000.0f, {presence32.data()}},
-    }};
-    return rates;
+    static const AmpOneSplitterRecords<2> records(ampJCM800::presenceRows(), kAmpTwoRecordRates);
+    return records.rates();
 }
 
 ampLaneyGH50::ampLaneyGH50() : AmpModel(kParameters), records_(toneRecords(), {&blocks_.presenceSplitter}) {
