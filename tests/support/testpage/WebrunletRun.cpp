@@ -148,11 +148,13 @@ std::string WebrunletRun::standardError() const { return readFile(options_.tempF
 
 fs::path WebrunletRun::logFolder() const { return options_.tempFolder / "ZORV_FX" / "Log"; }
 
-std::string WebrunletRun::log() const {
+std::string WebrunletRun::log() const { return webrunletLog(options_.tempFolder, pid_); }
+
+std::string webrunletLog(const fs::path& tempFolder, pid_t pid) {
     std::string text;
     std::error_code ec;
-    const std::string ending = "." + std::to_string(pid_);
-    for (const auto& entry : fs::directory_iterator(logFolder(), ec)) {
+    const std::string ending = "." + std::to_string(pid);
+    for (const auto& entry : fs::directory_iterator(tempFolder / "ZORV_FX" / "Log", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("Webrunlet.") && name.ends_with(ending))
             text += readFile(entry.path());

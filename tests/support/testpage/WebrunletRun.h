@@ -68,6 +68,10 @@ std::string frameOf(std::string_view text);
 std::string recordBytes(std::uint32_t parent, std::string_view page, std::uint32_t writeHandle,
                         std::uint32_t readHandle);
 
+// The glog file of the sub-process `pid` that ran with TMPDIR `tempFolder`
+// (<TMPDIR>/ZORV_FX/Log/Webrunlet.*.<pid>).
+std::string webrunletLog(const std::filesystem::path& tempFolder, pid_t pid);
+
 // How often the glog message occurs in the log text (lines "... file:line] message...").
 int countLogged(const std::string& log, std::string_view messageStart);
 
