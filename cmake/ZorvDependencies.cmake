@@ -55,9 +55,10 @@ zorv_require(JUCE_FOUND "JUCE 7.0.5" "juce-modules-source")
 # links them. zorv_juce compiles them once (per build folder, so once per set
 # of flags) and hands the include paths and definitions on. Only libraries
 # outside the DSP link it. Like our own code, it keeps its assertions in
-# optimised test builds (a failed jassert is logged, not fatal).
+# optimised test builds (a failed jassert is logged, not fatal). juce_events
+# brings the message loop (MessageManager, callAsync); it needs no display.
 add_library(zorv_juce STATIC)
-target_link_libraries(zorv_juce PRIVATE juce::juce_core juce::juce_audio_basics)
+target_link_libraries(zorv_juce PRIVATE juce::juce_core juce::juce_audio_basics juce::juce_events)
 set(ZORV_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_STANDALONE_APPLICATION=0
@@ -65,6 +66,7 @@ set(ZORV_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_MODULE_AVAILABLE_juce_core=1
     JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+    JUCE_MODULE_AVAILABLE_juce_events=1
 )
 target_compile_definitions(zorv_juce PUBLIC ${ZORV_JUCE_DEFINITIONS})
 target_include_directories(zorv_juce SYSTEM PUBLIC

@@ -46,4 +46,8 @@ void BM_Amp(benchmark::State& state, const char* id) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Amp, JCM800, "JCM800")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, JCM900, "JCM900")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Plexi, "Plexi")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, AC_Boost, "AC Boost")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Hiwatt103, "Hiwatt103")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/amps/AmpStages.h"
+
 namespace {
 
 const std::array<AmpParameter, 7> kParameters{{
@@ -24,8 +26,6 @@ const float kDriveHigh = static_cast<float>(std::pow(10.0, 1.1));
 const float kDriveLow = static_cast<float>(std::pow(10.0, 0.7));
 constexpr float kStage1Offset = 0.123f;
 constexpr float kStage2Offset = 0.12f;
-// The 12AX7 record of the curve library.
-constexpr int kTriodeCurve = 0;
 
 constexpr int32_t kMasterTaper = 3;
 constexpr int32_t kToneStackModel = 1;
@@ -62,14 +62,6 @@ const AmpToneRows kPresenceRows{{
     {0.2044709f, 0.79247028f, 0.9604702f, 440.0, 2840.0},
 }};
 
-void fixStage(AudioNonLinearCurve& stage, float drive, float offset) noexcept {
-    // The offset first: selecting the curve re-zeroes it at the offset.
-    stage.setOffset(offset);
-    stage.selectCurve(kTriodeCurve);
-    stage.setInputGain(drive);
-    stage.setOutputGain(1.0f);
-}
-
 }  // namespace
 
 const AmpToneRows& ampJCM800::gainRows() noexcept { return kGainRows; }
@@ -77,15 +69,8 @@ const AmpToneRows& ampJCM800::presenceRows() noexcept { return kPresenceRows; }
 
 std::span<const AmpRateRecords> ampJCM800::toneRecords() {
     // Built once, on first construction, off the audio thread.
-    static const AmpToneRecord gain44 = makeToneRecord(kGainRows, 44100.0);
-    static const AmpToneRecord presence44 = makeToneRecord(kPresenceRows, 44100.0);
-    static const AmpToneRecord gain32 = makeToneRecord(kGainRows, 32000.0);
-    static const AmpToneRecord presence32 = makeToneRecord(kPresenceRows, 32000.0);
-    static const std::array<AmpRateRecords, 2> records{{
-        {44100.0f, {gain44.data(), presence44.data()}},
-        {32000.0f, {gain32.data(), presence32.data()}},
-    }};
-    return records;
+    static const AmpTwoSplitterRecords records(kGainRows, kPresenceRows);
+    return records.rates();
 }
 
 ampJCM800::ampJCM800()
@@ -96,8 +81,8 @@ ampJCM800::ampJCM800()
 }
 
 void ampJCM800::fixTubeCurves() {
-    fixStage(blocks_.tube1, kDriveHigh, kStage1Offset);
-    fixStage(blocks_.tube2, kDriveLow, kStage2Offset);
+    fixTriodeStage(blocks_.tube1, kDriveHigh, kStage1Offset);
+    fixTriodeStage(blocks_.tube2, kDriveLow, kStage2Offset);
 }
 
 void ampJCM800::fixTaperKind() { blocks_.master.setTaper(kMasterTaper); }

@@ -20,24 +20,26 @@ CabSim::CabSim() {
     setCabinet(1);
 }
 
-void CabSim::select(int index) noexcept {
+void CabSim::select(const CabinetTable* table, int index) noexcept {
     cabinetIndex_.store(index, std::memory_order_relaxed);
-    if (const CabinetTable* table = cabinetTableForRate(sharedSampleRate())) {
+    if (table) {
         entry_.store(&table->entries[index], std::memory_order_relaxed);
         tapCount_.store(table->layout.defaultTapCount, std::memory_order_relaxed);
     }
 }
 
-void CabSim::setCabinet(int index) noexcept {
+void CabSim::setCabinet(int index) noexcept { setCabinetAtRate(sharedSampleRate(), index); }
+
+void CabSim::setCabinetAtRate(float rate, int index) noexcept {
     if (index < 0 || index >= cabinet_layout::kEntries)
         return;
     enabled_.store(index != 0, std::memory_order_relaxed);
-    select(index);
+    select(cabinetTableForRate(rate), index);
 }
 
 void CabSim::setCabinetByKnob(float value) noexcept {
     const float v = limitToUnit(value);
-    select(static_cast<int>(v * 48.0f));
+    select(cabinetTableForRate(sharedSampleRate()), static_cast<int>(v * 48.0f));
 }
 
 void CabSim::setTapCount(int n) noexcept { tapCount_.store(n, std::memory_order_relaxed); }

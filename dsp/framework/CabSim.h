@@ -44,6 +44,9 @@ public:
     // and its default tap count; at any other rate only `enabled` changes. An
     // index outside 0–48 is ignored altogether.
     void setCabinet(int index) noexcept;
+    // The same selection from the table of a named rate instead of the
+    // shared one: a model that keeps one rate's impulse wherever it plays.
+    void setCabinetAtRate(float rate, int index) noexcept;
     // Index int(value·48) with value limited to 0..1 (NaN as 0); the same
     // selection as setCabinet but leaves `enabled` alone.
     void setCabinetByKnob(float value) noexcept;
@@ -63,7 +66,7 @@ public:
     void process(const float* in, float* out, int n) noexcept;
 
 private:
-    void select(int index) noexcept;
+    void select(const CabinetTable* table, int index) noexcept;
 
     std::atomic<int> cabinetIndex_{0};
     std::atomic<bool> enabled_{true};

@@ -43,14 +43,10 @@ void FiltOnePole::setDcBlockCutoff(float freq) noexcept {
 }
 
 void FiltOnePole::process(const float* in, float* out, int n) noexcept {
-    const float c = b0, d = a1;
-    float y = y1;
-    for (int i = 0; i < n; ++i) {
-        y = c * in[i] - d * y;
-        out[i] = y;
-    }
-    if (n > 0)
-        y1 = y;
+    LowPassRun run(*this);
+    for (int i = 0; i < n; ++i)
+        out[i] = run.step(in[i]);
+    run.store(*this);
 }
 
 void FiltOnePole::processHighPass(const float* in, float* out, int n) noexcept {

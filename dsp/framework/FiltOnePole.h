@@ -46,6 +46,19 @@ public:
         return y1;
     }
 
+    // The low-pass of process one sample at a time, with the coefficients and
+    // the state in locals, so several filters can share one loop: step per
+    // sample, then store the state back.
+    struct LowPassRun {
+        explicit LowPassRun(const FiltOnePole& f) noexcept : b0(f.b0), a1(f.a1), y(f.y1) {}
+        float step(float x) noexcept {
+            y = b0 * x - a1 * y;
+            return y;
+        }
+        void store(FiltOnePole& f) const noexcept { f.y1 = y; }
+        float b0, a1, y;
+    };
+
     // Buffer forms: n samples in → out, in may equal out, n <= 0 does nothing.
     void process(const float* in, float* out, int n) noexcept;
     void processHighPass(const float* in, float* out, int n) noexcept;

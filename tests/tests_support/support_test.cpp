@@ -10,6 +10,7 @@
 #include "dsp/framework/DenormalGuard.h"
 #include "platform/realtime/AudioThread.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/DenormalsKept.h"
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
@@ -106,14 +107,19 @@ TEST(SampleRateScope, RestoresTheSharedRate) {
     EXPECT_EQ(LibCommon::sharedSampleRate(), before);
 }
 
-TEST(DenormalGuard, FlushesSubnormalResults) {
+TEST(DenormalGuard, FlushesSubnormalResultsAndRestoresTheControlWord) {
+    // Start from a known state: a process may inherit flush-to-zero from its
+    // environment, and the guard must give back whatever it found.
+    DenormalsKept kept;
     volatile float tiny = 1e-30f;
     volatile float scale = 1e-10f;
+    const unsigned before = _mm_getcsr();
     {
         ScopedDenormalGuard guard;
         const float r = tiny * scale;
         EXPECT_EQ(r, 0.0f);
     }
+    EXPECT_EQ(_mm_getcsr(), before);
     const float r = tiny * scale;
     EXPECT_NE(r, 0.0f);
 }

@@ -14,15 +14,19 @@
 #include "dsp/pedals/dynamics/FxPostEQ.h"
 #include "dsp/pedals/dynamics/FxPreEQ.h"
 #include "dsp/pedals/dynamics/FxRedComp.h"
+#include "dsp/pedals/dynamics/FxVolume.h"
 #include "dsp/pedals/dynamics/fxCompressor.h"
 #include "dsp/pedals/dynamics/fxEQAttack.h"
 #include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
 #include "dsp/pedals/dynamics/fxHumReduct.h"
 #include "dsp/pedals/dynamics/fxHumReduction.h"
+#include "dsp/pedals/dynamics/fxISPDecimatorG.h"
 #include "dsp/pedals/dynamics/fxKeeleyComp.h"
 #include "dsp/pedals/dynamics/fxManleyPultecEQ.h"
 #include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
+#include "dsp/pedals/dynamics/fxNoisegateBasic.h"
+#include "dsp/pedals/dynamics/fxNoisegateMarrik.h"
 #include "dsp/pedals/dynamics/fxPQ4Tellan.h"
 #include "dsp/pedals/dynamics/fxSplitter.h"
 
@@ -57,6 +61,11 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<FxBlueComp>("BlueComp");
     registry.add<FxBlueCompVesk>("VESK.BlueComp");
     registry.add<fxKeeleyComp>("VESK.KeeleyComp");
+    // Further gates and the volume pedal.
+    registry.add<fxNoisegateBasic>("VESK.NoiseGate");
+    registry.add<fxNoisegateMarrik>("NoisegateMarrik");
+    registry.add<fxISPDecimatorG>("VESK.ISPDecimator");
+    registry.add<FxVolume>("VESK.Volume");
 }
 
 }  // namespace DSPLib

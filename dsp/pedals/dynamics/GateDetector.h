@@ -1,14 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
-
-class FiltOnePole;
 
 // The three-band gate design that the noise gates share: the signal is split
 // by two one-pole low-passes into a high band (signal − LP 1000 Hz), a mid
 // band (LP 1000 Hz − LP 300 Hz) and a low band (LP 300 Hz), which add up to
 // the signal exactly; each band of the key drives its own detector, and each
-// detector's gain scales the same band of the input.
+// detector's gain scales the same band of the input. GateCore.h runs it.
 inline constexpr float kGateSplitHighHz = 1000.0f;
 inline constexpr float kGateSplitLowHz = 300.0f;
 
@@ -27,13 +26,22 @@ struct GateDetector {
 
     // out[i] = gain after sample in[i]; in may equal out; n <= 0 does nothing.
     void process(const float* in, float* out, int32_t n) noexcept;
-};
 
-// The split's two low-passes over one signal in one pass (the same arithmetic
-// as FiltOnePole::process, their recursions overlapping): lp1000 into
-// below1000, lp300 into below300. x may not be either output.
-void gateLowPasses(FiltOnePole& lp1000, FiltOnePole& lp300, const float* x, float* below1000, float* below300,
-                   int32_t n) noexcept;
+    // The detector in locals for a loop: step per sample (the arithmetic of
+    // process), then store the gain back. A sample exactly at the threshold
+    // opens the band.
+    struct Run {
+        explicit Run(const GateDetector& d) noexcept : t(d.threshold), c(d.coef), keep(1.0 - c), g(d.gain) {}
+        float step(float x) noexcept {
+            const double target = std::abs(x) >= t ? 1.0 : 0.0;
+            g = keep * g + c * target;
+            return static_cast<float>(g);
+        }
+        void store(GateDetector& d) const noexcept { d.gain = g; }
+        float t;
+        double c, keep, g;
+    };
+};
 
 // Three detectors in one pass (the same arithmetic as GateDetector::process),
 // each in place on its band: the bands' samples become their gains.
@@ -41,8 +49,14 @@ void detectGateBands(GateDetector& high, GateDetector& mid, GateDetector& low, f
                      float* lowBand, int32_t n) noexcept;
 
 // The threshold knob, 0..1 (limited at use, NaN as 0), as linear amplitude:
-// 0.0001 (−80 dB) to about 0.0025 (−52 dB) along the default taper.
+// 0.0001 (−80 dB) to about 0.0025 (−52 dB) along the default taper, worked in
+// double.
 float gateThreshold(float v) noexcept;
+
+// A detector's smoothing coefficient 1 − exp(−ω / fs) for a smoothing
+// frequency given as ω = 2π·f, with fs the rate truncated to whole hertz,
+// worked in double. A rate that is no usable number follows the key at once (1).
+float gateCoefficient(double omega, float sampleRate) noexcept;
 
 // The smoothing coefficients of the three bands for the speed knob (limited
 // to 0..1, NaN as 0) at a sample rate: smoothing frequencies of 15..145 Hz

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "dsp/framework/FiltOnePole.h"
-#include "dsp/framework/FloatBuffer.h"
 #include "dsp/framework/FxCommon.h"
+#include "dsp/pedals/dynamics/GateCore.h"
 #include "dsp/pedals/dynamics/GateDetector.h"
 
 // The three-band noise gate ("Noisegate", and "zorv.noisegate" as the gate
@@ -46,30 +46,18 @@ public:
 
     // --- state, for tests ---------------------------------------------------
     float thresholdLinear() const noexcept { return thresholdLinear_; }
-    const GateDetector& detectHigh() const noexcept { return detectHigh_; }
-    const GateDetector& detectMid() const noexcept { return detectMid_; }
-    const GateDetector& detectLow() const noexcept { return detectLow_; }
-    const FiltOnePole& keySplitHigh() const noexcept { return keySplitHigh_; }
-    const FiltOnePole& keySplitLow() const noexcept { return keySplitLow_; }
+    const GateDetector& detectHigh() const noexcept { return gate_.detectHigh; }
+    const GateDetector& detectMid() const noexcept { return gate_.detectMid; }
+    const GateDetector& detectLow() const noexcept { return gate_.detectLow; }
+    const FiltOnePole& keySplitHigh() const noexcept { return gate_.keySplit.high; }
+    const FiltOnePole& keySplitLow() const noexcept { return gate_.keySplit.low; }
 
 private:
     void applyThreshold() noexcept;
     void applySpeed() noexcept;
-    // n <= kMaxFxFrames.
-    void processChain(const float* in, const float* key, float* out, int32_t n) noexcept;
 
     std::array<float, kParameterCount> parameters_{};
     float thresholdLinear_ = 0.0f;
-    FiltOnePole keySplitHigh_;  // the key's 1000 Hz low-pass
-    FiltOnePole keySplitLow_;   // the key's 300 Hz low-pass
-    FiltOnePole inSplitHigh_;   // the input's 1000 Hz low-pass
-    FiltOnePole inSplitLow_;    // the input's 300 Hz low-pass
-    GateDetector detectHigh_;
-    GateDetector detectMid_;
-    GateDetector detectLow_;
-    FloatBuffer highBuf_;  // the key's bands, then the band gains
-    FloatBuffer midBuf_;
-    FloatBuffer lowBuf_;
-    FloatBuffer inLow1000Buf_;
-    FloatBuffer inLow300Buf_;
+    // The key's and the input's one-pole splits and the three detectors.
+    GateCore<GateDetector, OnePoleGateSplit> gate_;
 };

@@ -1,6 +1,7 @@
 #include "import/zorv_integration/SigPath/PackFolderLists.h"
 
 #include <mutex>
+#include <utility>
 
 #include "dsp/framework/ProgramConstants.h"
 #include "platform/documents/DocumentsFolder.h"
@@ -44,6 +45,11 @@ void fillPackFolderListsOnce() {
         processLists() = makePackFolderLists(zorv::documents::documentsFolder(), getHtmlFactoryDefaultAmpsFolder(),
                                              getHtmlFactoryDefaultDistortionsFolder());
     });
+}
+
+PackFolderLists exchangePackFolderLists(PackFolderLists lists) {
+    std::swap(processLists(), lists);
+    return lists;
 }
 
 const std::vector<PackFolderEntry>& ampPackFolderList() { return processLists().amps; }

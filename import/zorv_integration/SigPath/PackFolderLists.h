@@ -38,6 +38,11 @@ PackFolderLists makePackFolderLists(const std::string& documentsFolder, const st
 // threads call at once (the others wait until it is done).
 void fillPackFolderListsOnce();
 
+// Puts the given lists in place of the process-wide ones and answers the
+// lists they replace. For tests only (tests/support/PackFolderListsScope.h):
+// the program fills the lists once and never changes them while it runs.
+PackFolderLists exchangePackFolderLists(PackFolderLists lists);
+
 // The process-wide lists: empty, and the base names "Zorv" and "ZORV_Pedal",
 // until filled.
 const std::vector<PackFolderEntry>& ampPackFolderList();

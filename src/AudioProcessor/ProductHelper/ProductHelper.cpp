@@ -46,6 +46,8 @@ std::string getFactoryAppModelFile(const std::string& module) {
     return appendPathComponent(getFactoryDefaultLocalPresetsFolder(), "appModel_" + module + ".json");
 }
 
+std::string getDefaultAppModelFile() { return appendPathComponent(htmlFolder(), "defaultAppModel.json"); }
+
 std::string appendPathComponent(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/')
         return folder + name;

@@ -28,6 +28,8 @@ std::string getHtmlFactoryDefaultDistortionsFolder();
 std::string getFactoryDefaultLocalPresetsFolder();
 // The factory appModel_<module>.json in the factory local-presets folder.
 std::string getFactoryAppModelFile(const std::string& module);
+// Install/HTML/defaultAppModel.json, the factory default application model.
+std::string getDefaultAppModelFile();
 
 // The folder, one "/" unless it already ends in one, then the name; an empty
 // folder gives "/" + name.

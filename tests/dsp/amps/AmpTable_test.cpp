@@ -31,6 +31,22 @@ const std::vector<AmpRow>& ampRows() {
          {L"Presence", L"Bass", L"Middle", L"Treble", L"Master", L"PreampVol", L"Knob"},
          {0.64f, 0.6f, 0.4f, 0.7f, 0.7f, 0.7f, 0.0f},
          {L"6.4", L"6.0", L"4.0", L"7.0", L"7.0", L"7.0", L"0.0"}},
+        {"JCM900",
+         {L"Presence", L"Bass", L"Middle", L"Treble", L"Master", L"PreampVol"},
+         {0.64f, 0.6f, 0.4f, 0.7f, 0.7f, 0.65f},
+         {L"6.4", L"6.0", L"4.0", L"7.0", L"7.0", L"6.5"}},
+        {"Plexi",
+         {L"Presence", L"Bass", L"Middle", L"Treble", L"Master", L"PreampVol"},
+         {0.64f, 0.6f, 0.4f, 0.6f, 0.7f, 0.6f},
+         {L"6.4", L"6.0", L"4.0", L"6.0", L"7.0", L"6.0"}},
+        {"AC Boost",
+         {L"PreampVol", L"Treble", L"Bass", L"Presence", L"Master", L"Boost Swtich"},
+         {0.55f, 0.65f, 0.45f, 0.05f, 0.7f, 1.0f},
+         {L"5.5", L"6.5", L"4.5", L"0.5", L"7.0", L"10.0"}},
+        {"Hiwatt103",
+         {L"PreampVol", L"Bass", L"Treble", L"Middle", L"Master", L"Presence", L"Bright"},
+         {0.6f, 0.6f, 0.7f, 0.4f, 0.7f, 0.64f, 0.0f},
+         {L"6.0", L"6.0", L"7.0", L"4.0", L"7.0", L"6.4", L"0.0"}},
     };
     return rows;
 }
@@ -73,6 +89,28 @@ TEST_P(AmpTable, FirstPrepareAtEveryRatePlays) {
         // An amplifier without tone tables would be silent.
         EXPECT_GT(zorv::test::peak(out.data(), frames), 1e-3) << rate;
     }
+}
+
+// A model first prepared at a rate without records starts from its 44100
+// records, so it plays exactly as one built at 44100 and moved there.
+TEST_P(AmpTable, BuiltAtARateWithoutRecordsPlaysLikeOneMovedThere) {
+    const std::vector<float> in = zorv::test::pluck(82.4, 48000.0, 24000, 0.5);
+    std::vector<float> played[2];
+    for (const bool moved : {false, true}) {
+        SampleRateScope scope(moved ? 44100.0f : 48000.0f);
+        const auto fx = DSPLib::createFxById(GetParam().id);
+        ASSERT_NE(fx, nullptr);
+        if (moved) {
+            LibCommon::setSharedSampleRate(48000.0f);
+            fx->sampleRateChanged();
+        }
+        zorv::test::enable(*fx);
+        played[moved ? 1 : 0] = zorv::test::renderMono(*fx, in);
+    }
+    ASSERT_EQ(played[0].size(), played[1].size());
+    for (size_t i = 0; i < played[0].size(); ++i)
+        ASSERT_EQ(played[0][i], played[1][i]) << "frame " << i;
+    EXPECT_GT(zorv::test::peak(played[0].data(), static_cast<int>(played[0].size())), 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Amps, AmpTable, testing::ValuesIn(ampRows()),

@@ -130,6 +130,36 @@ TEST(CabSim, SelectionFollowsTheRateTable) {
 
 // The counts the amplifier models force: the output is the direct sum with
 // the first min(n, stored) stored samples.
+// A selection at a named rate takes that rate's table whatever the shared
+// rate is, and follows setCabinet's rules otherwise.
+TEST(CabSim, SelectionAtANamedRateIgnoresTheSharedRate) {
+    SampleRateScope rate(48000.0f);
+    CabSim cab;
+    cab.setCabinet(0);
+    cab.setCabinetAtRate(44100.0f, 24);
+    EXPECT_TRUE(cab.enabled());
+    EXPECT_EQ(cab.cabinetIndex(), 24);
+    EXPECT_EQ(cab.impulse(), cabinetEntry(44100.0f, 24).impulse);
+    EXPECT_EQ(cab.impulseLength(), 944);
+    EXPECT_EQ(cab.tapCount(), 471);  // the 44100 Hz default
+    cab.setTapCount(513);
+    const std::vector<float> x = noise(3000, 12u, 0.5);
+    EXPECT_LE(relativeError(runCab(cab, x), referenceConvolution(x, firstTaps(cab, 513))), 1e-5);
+
+    cab.setCabinetAtRate(32000.0f, 24);
+    EXPECT_EQ(cab.impulse(), cabinetEntry(32000.0f, 24).impulse);
+    EXPECT_EQ(cab.tapCount(), 471);
+    // A rate without a table, or an index outside 0–48: as setCabinet there.
+    cab.setCabinetAtRate(50000.0f, 0);
+    EXPECT_FALSE(cab.enabled());
+    EXPECT_EQ(cab.impulse(), cabinetEntry(32000.0f, 24).impulse);
+    for (const int bad : {49, -1}) {
+        cab.setCabinetAtRate(44100.0f, bad);
+        EXPECT_EQ(cab.cabinetIndex(), 0);
+        EXPECT_EQ(cab.impulse(), cabinetEntry(32000.0f, 24).impulse);
+    }
+}
+
 TEST(CabSim, ForcedTapCountsConvolveWithTheFirstStoredSamples) {
     struct Case {
         float rate;

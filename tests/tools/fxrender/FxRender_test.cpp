@@ -398,6 +398,34 @@ TEST_F(FxRenderTest, RendersAToneThroughTheFirstAmplifier) {
     EXPECT_GT(difference, 1e-3 * energy) << "the amplifier passes its input unchanged";
 }
 
+// An id may hold a blank: "AC Boost" is one id on the command line, listed,
+// described and set like any other; near misses are named and refused.
+TEST_F(FxRenderTest, AnIdWithABlankIsOneId) {
+    if (!DSPLib::FxRegistry::global().factory("AC Boost"))
+        GTEST_SKIP() << "\"AC Boost\" is not registered in this build";
+    Result r = render({"--list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(("\n" + r.out).find("\nAC Boost\n"), std::string::npos) << r.out;
+
+    r = render({"--params", "AC Boost"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 6);
+    EXPECT_NE(r.out.find("\n5\tBoost Swtich\t1\t10.0\n"), std::string::npos) << r.out;
+
+    writeBytes("in.wav", zorv::wav::encodeWav(testSignal(44100, 1, 4410), SampleFormat::pcm16));
+    r = render({path("in.wav"), path("out.wav"), "--fx", "AC Boost:5=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("parameter 5 \"Boost Swtich\" = 0, shown as \"0.0\""), std::string::npos) << r.out;
+    EXPECT_EQ(readBack("out.wav").frames(), 4410);
+
+    for (const char* wrong : {"AC30", "Hiwatt"}) {
+        r = render({path("in.wav"), path("other.wav"), "--fx", wrong});
+        EXPECT_NE(r.status, 0) << wrong;
+        EXPECT_NE(r.err.find(std::string("unknown effect id \"") + wrong + "\""), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
 // The dual path through the tool: every record carries four pointers, the
 // channels above the file's start silent and pass every effect that does not
 // write them. A frequency split and its mix add up from their two paths, an
