@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "src/AudioProcessor/CefIntegration/PipeProtocol/PercentEscapes.h"
+
 // How a native call of the page travels inside the engine. The page asks
 // for "http://native/..."; the web-process extension gives every document a
 // secret and makes the document's own requests to that address carry it
@@ -32,34 +34,6 @@ struct SchemeCall {
     std::uint64_t frameId = 0;
 };
 
-inline std::string percentEncodeAll(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
-}
-
-inline int hexValue(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Strict: every "%" must start two hex digits. None otherwise.
 inline std::optional<std::string> percentDecodeStrict(std::string_view text) {
     std::string out;
@@ -69,8 +43,8 @@ inline std::optional<std::string> percentDecodeStrict(std::string_view text) {
             out.push_back(text[i]);
             continue;
         }
-        const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        const int high = i + 1 < text.size() ? zorv::pipe::hexDigitValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? zorv::pipe::hexDigitValue(text[i + 2]) : -1;
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));
@@ -102,11 +76,11 @@ inline std::optional<TaggedAddress> splitFrameTag(std::string_view address) {
 
 inline std::string schemeAddressOf(const SchemeCall& call) {
     std::string uri(kCallPrefix);
-    uri += "frame=" + percentEncodeAll(call.frameAddress);
+    uri += "frame=" + zorv::pipe::percentEncode(call.frameAddress);
     uri += "&main=";
     uri += call.frameIsMain ? '1' : '0';
     uri += "&id=" + std::to_string(call.frameId);
-    uri += "&address=" + percentEncodeAll(call.address);
+    uri += "&address=" + zorv::pipe::percentEncode(call.address);
     return uri;
 }
 
