@@ -2,7 +2,8 @@
 // asks "http://native/Test.Ping", the engine hands it to the native-call
 // worker, the pipes carry it to the web view host's delegate and its reply
 // back to the page. The page times a batch of calls itself (performance.now)
-// and the time of one call is reported. Needs the display fixture; without
+// and its time is the iteration's; the time of one call is "us_per_call"
+// (microseconds). Needs the display fixture; without
 // a display it reports an error and measures nothing.
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,7 @@ void BM_NativeCallRoundTripThroughTheProgram(benchmark::State& state) {
         state.SkipWithError("no display, or the page did not load");
         return;
     }
+    double totalMilliseconds = 0.0;
     for (auto _ : state) {
         page.view->evaluateJavaScript("Test.bench(" + std::to_string(kBatch) + ")");
         const std::optional<std::string> report = page.delegate.nextReport(page.reports++);
@@ -113,12 +115,17 @@ void BM_NativeCallRoundTripThroughTheProgram(benchmark::State& state) {
         }
         const std::size_t at = report->find("\"milliseconds\":");
         const double milliseconds = at == std::string::npos ? 0.0 : std::stod(report->substr(at + 15));
-        state.SetIterationTime(milliseconds / 1000.0 / kBatch);
+        // The iteration is the whole batch, so that the library sizes the
+        // run by the time it really takes; the time of one call is a counter.
+        state.SetIterationTime(milliseconds / 1000.0);
+        totalMilliseconds += milliseconds;
     }
     state.counters["calls"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch));
+    if (state.iterations() > 0)
+        state.counters["us_per_call"] = totalMilliseconds * 1000.0 / static_cast<double>(state.iterations() * kBatch);
 }
 
 }  // namespace
 
-BENCHMARK(BM_NativeCallRoundTripThroughTheProgram)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NativeCallRoundTripThroughTheProgram)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
