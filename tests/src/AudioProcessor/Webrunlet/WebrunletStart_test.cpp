@@ -75,10 +75,14 @@ TEST(WebrunletStart, WithoutADisplayCommandsAreDroppedAndQuitEndsWithZero) {
     std::size_t at = 0;
     for (const char* step : {"CmdLine= ", "hello world", "process started", "Initialize CEF.",
                              "create input/output pipe", "hStdInput= 0, hStdOutput= 1", "create command listener thread",
-                             "ReadCommandThread start", "Got command:quit", "ReadCommandThread end", "Shut down CEF."}) {
+                             "ReadCommandThread start", "Got command:quit"}) {
         at = log.find(std::string("] ") + step, at);
         ASSERT_NE(at, std::string::npos) << "not logged in order: " << step;
     }
+    // The command thread posts the quit before its last line: the main
+    // loop's shutdown may come first.
+    for (const char* step : {"ReadCommandThread end", "Shut down CEF."})
+        EXPECT_NE(log.find(std::string("] ") + step, at), std::string::npos) << "not logged after the quit: " << step;
 }
 
 // Start-up records the host never writes: each field that cannot be used
