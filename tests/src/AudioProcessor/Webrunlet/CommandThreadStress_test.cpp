@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,13 @@ using webrunlet::test::TaskLoop;
 TEST(CommandThreadStress, CommandsAndNativeCallsTogetherThenQuit) {
     constexpr int kScripts = 300;
     constexpr int kCalls = 300;
+    // Each glog time stamp asks the C library for the time zone. Without TZ
+    // the library reads it afresh every time, under a lock of its own that
+    // the race checker does not see, and every line on two threads at once
+    // is reported as a race. With TZ set it is read once, here, before any
+    // thread starts.
+    ::setenv("TZ", "UTC", 0);
+    ::tzset();
     HandlerRig rig;
     const BrowserRef browser = rig.createMainBrowser();
     TaskLoop loop;
