@@ -50,4 +50,10 @@ BENCHMARK_CAPTURE(BM_Amp, JCM900, "JCM900")->Arg(64)->Arg(96)->Arg(512)->Arg(100
 BENCHMARK_CAPTURE(BM_Amp, Plexi, "Plexi")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, AC_Boost, "AC Boost")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, Hiwatt103, "Hiwatt103")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Twin, "Twin")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, TwinYarvo, "TwinYarvo")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Deluxe65, "Deluxe65")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, RolandJC120, "RolandJC120")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, JC120Tellan, "JC120Tellan")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Deluxe57, "Deluxe57")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_MAIN();

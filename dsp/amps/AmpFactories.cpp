@@ -1,10 +1,14 @@
 #include "dsp/amps/AmpFactories.h"
 
 #include "dsp/amps/ampAC30TB.h"
+#include "dsp/amps/ampDeluxe57.h"
+#include "dsp/amps/ampDeluxe65.h"
 #include "dsp/amps/ampHiwatt103.h"
+#include "dsp/amps/ampJC120.h"
 #include "dsp/amps/ampJCM800.h"
 #include "dsp/amps/ampJCM900.h"
 #include "dsp/amps/ampPlexi.h"
+#include "dsp/amps/ampTwin.h"
 #include "dsp/framework/FxRegistry.h"
 
 namespace DSPLib {
@@ -15,6 +19,12 @@ void registerAmpFactories(FxRegistry& registry) {
     registry.add<ampPlexi>("Plexi");
     registry.add<ampAC30TB>("AC Boost");
     registry.add<ampHiwatt103>("Hiwatt103");
+    registry.add<ampTwin>("Twin");
+    registry.add<ampTwinYarvo>("TwinYarvo");
+    registry.add<ampDeluxe65>("Deluxe65");
+    registry.add<ampJC120>("RolandJC120");
+    registry.add<ampJC120Tellan>("JC120Tellan");
+    registry.add<ampDeluxe57>("Deluxe57");
 }
 
 }  // namespace DSPLib

@@ -15,3 +15,21 @@ inline void fixTriodeStage(AudioNonLinearCurve& stage, float drive, float offset
     stage.setInputGain(drive);
     stage.setOutputGain(1.0f);
 }
+
+// The tap count of a cabinet whose response length follows the rate:
+// taps × fs / 44100, in double and truncated (512 taps give 557 at 48000,
+// exactly 1024 at 88200 and 1114 at 96000).
+inline int cabinetTapsAtRate(double rate, int tapsAt44100) noexcept {
+    return static_cast<int>(rate * tapsAt44100 / 44100.0);
+}
+
+// The cabinet lengths of the models that hold theirs as a rule of the rate,
+// for a description's function pointer: fixed, or following the rate.
+template <int Taps>
+int cabinetTapsFixed(double) noexcept {
+    return Taps;
+}
+template <int Taps>
+int cabinetTapsFollowingRate(double rate) noexcept {
+    return cabinetTapsAtRate(rate, Taps);
+}

@@ -175,8 +175,12 @@ QzVariantPtr variantFromJson(QzVariant::Type type, const Json::Value& json) {
     return {};
 }
 
+bool variantWritesJson(const QzVariantPtr& value) noexcept {
+    return value && (value->type != QzVariant::Model || value->modelValue != nullptr);
+}
+
 bool variantToJson(const QzVariantPtr& value, Json::Value& out) {
-    if (!value)
+    if (!variantWritesJson(value))
         return false;
     switch (value->type) {
         case QzVariant::Float: out = Json::Value(static_cast<double>(value->floatValue)); return true;
@@ -184,11 +188,7 @@ bool variantToJson(const QzVariantPtr& value, Json::Value& out) {
         case QzVariant::Bool: out = Json::Value(value->boolValue); return true;
         case QzVariant::Int: out = Json::Value(static_cast<Json::Int>(value->intValue)); return true;
         case QzVariant::UInt: out = Json::Value(static_cast<Json::UInt>(value->uintValue)); return true;
-        case QzVariant::Model:
-            if (value->modelValue == nullptr)
-                return false;
-            out = value->modelValue->toJson();
-            return true;
+        case QzVariant::Model: out = value->modelValue->toJson(); return true;
     }
     return false;
 }

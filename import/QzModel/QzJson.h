@@ -53,3 +53,5 @@ QzVariantPtr variantFromJson(QzVariant::Type type, const Json::Value& json);
 // an unsigned integer, Model the child's toJson. False, with `out` untouched,
 // for a null value (and a Model value without a child): nothing is written.
 bool variantToJson(const QzVariantPtr& value, Json::Value& out);
+// Whether variantToJson writes anything for the value.
+bool variantWritesJson(const QzVariantPtr& value) noexcept;

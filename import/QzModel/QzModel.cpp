@@ -1,9 +1,9 @@
 #include "import/QzModel/QzModel.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "import/QzModel/QzJson.h"
+#include "import/QzModel/TextParts.h"
 
 constinit const QzVariantPtr nullModelPtr{};
 
@@ -15,17 +15,6 @@ QzVariantPtr* emptySlot() {
     thread_local QzVariantPtr slot;
     slot.reset();
     return &slot;
-}
-
-// Splits as a line reader with '/' as the line end: empty parts between two
-// separators remain, a trailing separator adds no part, "" gives none.
-std::vector<std::string> splitPath(const std::string& key) {
-    std::vector<std::string> parts;
-    std::istringstream stream(key);
-    std::string part;
-    while (std::getline(stream, part, '/'))
-        parts.push_back(part);
-    return parts;
 }
 }  // namespace
 
@@ -166,7 +155,7 @@ Json::Value QzModel::toJsonKeys(const std::vector<std::string>& keys) {
 void QzModel::store(const std::string& key, QzVariantPtr value) { values[key] = std::move(value); }
 
 QzVariantPtr* QzModel::resolve(const std::string& key) {
-    const std::vector<std::string> parts = splitPath(key);
+    const std::vector<std::string> parts = zorv::models::splitAsLines(key, '/');
     if (parts.size() <= 1)
         return &values[key];
     const QzVariantPtr& first = values[parts.front()];

@@ -8,9 +8,17 @@
 #include "dsp/pedals/modulation/FxFlanger.h"
 #include "dsp/pedals/modulation/FxFlangerPro.h"
 #include "dsp/pedals/modulation/FxFlangerStereo.h"
+#include "dsp/pedals/modulation/FxMicroVibe.h"
+#include "dsp/pedals/modulation/FxOrangePhaser.h"
+#include "dsp/pedals/modulation/FxPhaser.h"
+#include "dsp/pedals/modulation/FxPhaserPro.h"
 #include "dsp/pedals/modulation/FxStereoChorusRack.h"
+#include "dsp/pedals/modulation/FxUnivoxUniVibe.h"
 #include "dsp/pedals/modulation/FxVibrato.h"
+#include "dsp/pedals/modulation/FxVoodooMicroVibe.h"
 #include "dsp/pedals/modulation/fxEVH117Flanger.h"
+#include "dsp/pedals/modulation/fxMoogMF103Phaser.h"
+#include "dsp/pedals/modulation/fxMutronPhaserII.h"
 
 namespace DSPLib {
 
@@ -26,6 +34,15 @@ void registerModulationFactories(FxRegistry& registry) {
     registry.add<FxChorusYarvo>("ChorusYarvo");
     registry.add<FxChorusCloner>("Cloner");
     registry.add<FxVibrato>("Vibrato01");
+    // All-pass phasers and phaser vibes.
+    registry.add<FxPhaser>("Phaser");
+    registry.add<fxMutronPhaserII>("VESK.MutronPhaserII");
+    registry.add<FxOrangePhaser>("VESK.OrangePhaser");
+    registry.add<FxPhaserPro>("VESK.PhaserPro");
+    registry.add<fxMoogMF103Phaser>("VESK.MoogMF103Phaser");
+    registry.add<FxMicroVibe>("MiniVibe");
+    registry.add<FxVoodooMicroVibe>("VESK.MicroVibe");
+    registry.add<FxUnivoxUniVibe>("VESK.UniVibe");
 }
 
 }  // namespace DSPLib

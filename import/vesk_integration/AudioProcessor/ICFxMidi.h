@@ -12,7 +12,9 @@
 // slot, it switches the effect on and off.
 //
 // Read and written on the message thread (learning, presets) and read by
-// the MIDI handling; no lock of its own.
+// the MIDI handling from its own thread; no lock of its own. The tables of a
+// node in the signal path change only under the top-level chain's lock,
+// which every slot walk holds.
 class ICFxMidi {
 public:
     static constexpr int32_t kAutomationSlotCount = 20;

@@ -14,7 +14,9 @@ namespace qz::zorv {
 // and the MIDI behaviours see it: effects addressed by position (section 0
 // the top-level chain, 1 and 2 the paths of the dual path; row the index in
 // that chain), edits of the path, the dual path, its JSON for the page, the
-// preset file and the automation ids. Message thread only.
+// preset file and the automation ids. Message thread only, but for the
+// automation operations, which the MIDI handling and the host also call from
+// their own threads.
 //
 // A position that resolves to nothing changes nothing: the operations answer
 // false, 0, "", null JSON or an empty object, and those that say so log why.
@@ -69,6 +71,7 @@ public:
     virtual bool savePresetFile(const std::string& path, const std::string& name, const std::string& version) = 0;
 
     // --- automation, through the sound flow's slot walk ---------------------------------
+    // Callbacks run after the walk has let go of the chain locks.
     // A controller number and a value 0..127.
     virtual void applyMidiControlChange(int32_t cc, int32_t value, const AutomationCallback& callback) = 0;
     virtual std::string getAutomationParameterName(int32_t id) = 0;

@@ -70,21 +70,26 @@ int32_t VeskSigPath::getSlotCount() const { return root_ ? root_->size() : 0; }
 
 AudioProcessor* VeskSigPath::getProcessorAt(int32_t row) const { return root_ ? root_->at(row) : nullptr; }
 
-void VeskSigPath::addSlotObserver(std::shared_ptr<ISlotObserver> observer) {
+void SlotObservers::add(std::shared_ptr<ISlotObserver> observer) {
     if (observer)
         observers_.push_back(std::move(observer));
 }
 
-void VeskSigPath::removeSlotObserver(const ISlotObserver* observer) {
+void SlotObservers::remove(const ISlotObserver* observer) {
     std::erase_if(observers_, [observer](const auto& held) { return held.get() == observer; });
 }
 
-void VeskSigPath::notifySlotObservers(int32_t kind) {
-    // Over a copy: an observer may add or remove observers while it is told.
+void SlotObservers::notify(int32_t kind) const {
     const std::vector<std::shared_ptr<ISlotObserver>> observers = observers_;
     for (const auto& observer : observers)
         observer->currentProcessorChanged(kind);
 }
+
+void VeskSigPath::addSlotObserver(std::shared_ptr<ISlotObserver> observer) { observers_.add(std::move(observer)); }
+
+void VeskSigPath::removeSlotObserver(const ISlotObserver* observer) { observers_.remove(observer); }
+
+void VeskSigPath::notifySlotObservers(int32_t kind) { observers_.notify(kind); }
 
 // --- finding -----------------------------------------------------------------------------
 
@@ -358,6 +363,11 @@ void VeskSigPath::forEachSlot(SlotVisitor visitor) const {
         return;
     bool stop = false;
     Group* top = root_.get();
+    // The top-level lock for the whole walk and a path's while inside it, in
+    // the audio thread's order: no node the walk reaches can be removed, and
+    // the MIDI handling may walk from its own thread while the message thread
+    // edits the path.
+    ScopeLock holdTop(top->getLock());
     for (int32_t i = 0; i < top->size(); ++i) {
         AudioProcessor* node = top->at(i);
         visitor({0, i}, i, top, stop);
@@ -366,7 +376,10 @@ void VeskSigPath::forEachSlot(SlotVisitor visitor) const {
         ParallelAudioProcessorGroup* parallel = asParallel(node);
         for (int32_t j = 0; parallel && j < parallel->size(); ++j) {
             Group* path = asGroup(parallel->at(j));
-            for (int32_t k = 0; path && k < path->size(); ++k) {
+            if (!path)
+                continue;
+            ScopeLock holdPath(path->getLock());
+            for (int32_t k = 0; k < path->size(); ++k) {
                 visitor({j + 1, k}, k, path, stop);
                 if (stop)
                     return;

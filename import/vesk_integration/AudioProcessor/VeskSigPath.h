@@ -21,13 +21,27 @@ public:
     virtual void currentProcessorChanged(int32_t kind) = 0;
 };
 
+// The observers of a selection, held shared and told over a copy of the list,
+// so an observer may add or remove observers while it is told.
+class SlotObservers {
+public:
+    void add(std::shared_ptr<ISlotObserver> observer);
+    void remove(const ISlotObserver* observer);
+    void notify(int32_t kind) const;
+    void clear() { observers_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<ISlotObserver>> observers_;
+};
+
 // The slot structure of the signal path: the top-level chain (owned, owning
 // its nodes), at most one dual path in it (a Splitter with its Mixer right
 // behind), the current processor and the slot observers. Positions are
 // SPIndex: section 0 the top-level chain, sections 1 and 2 the splitter's
 // paths.
 //
-// Everything here runs on the message thread. Each vector change takes its
+// Everything here runs on the message thread, but forEachSlot, which the
+// MIDI handling may call from its own thread. Each vector change takes its
 // chain's lock; an operation of several changes (a move, the dual path's
 // insertion and removal, clearing, loading) holds the top-level chain's lock
 // throughout, so no block sees it half done.
@@ -128,7 +142,10 @@ public:
 
     // --- walking ----------------------------------------------------------------------------
     // Top-level rows in order as (0, row); right after a parallel group, each
-    // of its path chains j and their rows k as (j + 1, k).
+    // of its path chains j and their rows k as (j + 1, k). Holds the
+    // top-level chain's lock for the whole walk and a path chain's while it is
+    // inside that path, so no visited node goes meanwhile; a visitor does
+    // short work (a block waits for the walk) and removes nothing.
     void forEachSlot(SlotVisitor visitor) const;
     // Top-level rows last to first; at a parallel group its paths last to
     // first, each path's rows last to first (with the path as group), then
@@ -150,5 +167,5 @@ private:
 
     std::unique_ptr<CFxs> root_;
     AudioProcessor* current_ = nullptr;
-    std::vector<std::shared_ptr<ISlotObserver>> observers_;
+    SlotObservers observers_;
 };

@@ -359,6 +359,9 @@ bool VeskSigPathImpl::setFxMidiControl(SPIndex position, int32_t parameter, int3
     auto* midi = dynamic_cast<ICFxMidi*>(findFx(position));
     if (!midi)
         return false;
+    // The MIDI handling walks the controller maps from its own thread, under
+    // the top-level chain's lock: a map changes only under it too.
+    ScopeLock hold(soundFlow_->getCFxs()->getLock());
     midi->setCcMapping(controller, parameter);
     return true;
 }

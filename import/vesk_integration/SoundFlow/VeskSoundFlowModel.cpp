@@ -1,5 +1,7 @@
 #include "import/vesk_integration/SoundFlow/VeskSoundFlowModel.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 
 #include "dsp/framework/FxRegistry.h"
@@ -18,10 +20,25 @@ namespace {
 using Node = qz::audioprocessor::AudioProcessor;
 
 constexpr int32_t kOnOff = ICFxMidi::onOffParameter;
+constexpr int32_t kMidiMax = 127;
+// Room for the reports of a typical controller (a few learned parameters)
+// without growing under the chain locks.
+constexpr std::size_t kReportsReserved = 8;
 
 bool isAutomationId(int32_t id) { return id >= 0 && id < ICFxMidi::kAutomationSlotCount; }
 
 float onOffValue(const Node& node) { return node.isActive() ? 1.0f : 0.0f; }
+
+// An effect, not the dual path's splitter or mixer: only effects have the
+// on/off switch 32.
+bool isEffect(const Node& node) { return !node.isSplitter() && !node.isMixer(); }
+
+// The node as the effect node that has the parameter; null when it has no
+// such parameter, so reading it never logs an index out of range.
+CFx* parameterOf(Node& node, int32_t parameter) {
+    auto* fx = dynamic_cast<CFx*>(&node);
+    return fx && parameter >= 0 && parameter < fx->getNumParameters() ? fx : nullptr;
+}
 
 }  // namespace
 
@@ -130,7 +147,10 @@ int32_t VeskSoundFlowModel::getEqParameterCount() const { return eq_ ? eq_->getN
 
 // --- automation ----------------------------------------------------------------------------
 
-void VeskSoundFlowModel::forEachMidiSlot(const MidiVisitor& visitor) const {
+template <class Visitor>
+void VeskSoundFlowModel::forEachMidiSlot(Visitor&& visitor) const {
+    // The slot walk holds the chain locks; the lambda keeps one reference, so
+    // the walk's function object needs no allocation.
     forEachSlot([&visitor](SPIndex position, int32_t row, Group* group, bool& stop) {
         Node* node = group->at(row);
         if (auto* midi = dynamic_cast<ICFxMidi*>(node))
@@ -139,32 +159,46 @@ void VeskSoundFlowModel::forEachMidiSlot(const MidiVisitor& visitor) const {
 }
 
 void VeskSoundFlowModel::applyMidiControlChange(int32_t cc, int32_t value, const AutomationCallback& callback) {
+    if (cc < 0 || cc > kMidiMax)
+        return;
+    value = std::clamp(value, 0, kMidiMax);
+    const auto scaled = static_cast<float>(value / 127.0);
+    Reports reports;
+    if (callback)
+        reports.reserve(kReportsReserved);
     forEachMidiSlot([&](SPIndex position, Node* node, ICFxMidi& midi, bool&) {
         midi.onMidiCc(cc, value);
         if (!callback)
             return;
         auto* splitter = dynamic_cast<Splitter*>(node);
         for (const int32_t parameter : midi.getParametersForCc(cc)) {
+            // What the MIDI side offers: the mixer's link (its seventh
+            // parameter) and indexes past an effect's count are not reported.
+            const bool offered = parameter == kOnOff ? isEffect(*node)
+                                                     : parameter >= 0 && parameter < midi.getNumMidiParameters();
+            if (!offered)
+                continue;
+            float reported = scaled;
             if (splitter)
-                callback(position, parameter, splitter->getParameterValue(parameter));
+                reported = splitter->getParameterValue(parameter);
             else if (parameter == kOnOff)
-                callback(position, parameter, onOffValue(*node));
-            else
-                callback(position, parameter, static_cast<float>(value / 127.0));
+                reported = onOffValue(*node);
+            reports.push_back({position, parameter, reported});
         }
     });
+    tell(reports, callback);
 }
 
 std::string VeskSoundFlowModel::getAutomationParameterName(int32_t id) {
     std::string name;
+    if (!isAutomationId(id))
+        return name;
     forEachMidiSlot([&](SPIndex, Node* node, ICFxMidi& midi, bool& stop) {
         const int32_t parameter = midi.getAutomationSlot(id);
         if (parameter == -1)
             return;
         stop = true;
-        // The on/off switch is no parameter of the effect: it has no name.
-        auto* fx = dynamic_cast<CFx*>(node);
-        if (fx && parameter >= 0 && parameter < fx->getNumParameters())
+        if (CFx* fx = parameterOf(*node, parameter))
             name = DSPLib::wideToUtf8(fx->getParameterName(parameter));
     });
     return name;
@@ -173,6 +207,8 @@ std::string VeskSoundFlowModel::getAutomationParameterName(int32_t id) {
 int32_t VeskSoundFlowModel::findAutomationId(int32_t group, int32_t slot, int32_t parameter) {
     int32_t id = -1;
     const SPIndex target{group, slot};
+    if (!target.isValid())
+        return id;
     forEachMidiSlot([&](SPIndex position, Node*, ICFxMidi& midi, bool& stop) {
         if (position == target) {
             id = midi.findAutomationSlot(parameter);
@@ -184,14 +220,18 @@ int32_t VeskSoundFlowModel::findAutomationId(int32_t group, int32_t slot, int32_
 
 float VeskSoundFlowModel::getAutomationValue(int32_t id) {
     float value = 0.0f;
+    if (!isAutomationId(id))
+        return value;
     forEachMidiSlot([&](SPIndex, Node* node, ICFxMidi& midi, bool& stop) {
         const int32_t parameter = midi.getAutomationSlot(id);
         if (parameter == -1)
             return;
         stop = true;
+        // The switch is the node's state: never asked of the effect, which
+        // has no such parameter.
         if (parameter == kOnOff)
             value = onOffValue(*node);
-        else if (auto* fx = dynamic_cast<CFx*>(node))
+        else if (CFx* fx = parameterOf(*node, parameter))
             value = fx->getParameterValue(parameter);
     });
     return value;
@@ -200,30 +240,49 @@ float VeskSoundFlowModel::getAutomationValue(int32_t id) {
 void VeskSoundFlowModel::setAutomationValue(int32_t id, float value, const AutomationCallback& callback,
                                             bool& handled) {
     handled = false;
+    if (!isAutomationId(id))
+        return;
+    bool switched = false;
+    Reports reports;
+    reports.reserve(2);
     forEachMidiSlot([&](SPIndex position, Node* node, ICFxMidi& midi, bool& stop) {
         const int32_t parameter = midi.getAutomationSlot(id);
         if (!midi.applyAutomation(id, value))
             return;
         stop = true;
         if (auto* splitter = dynamic_cast<Splitter*>(node)) {
-            if (callback)
-                callback(position, parameter, splitter->getParameterValue(parameter));
+            reports.push_back({position, parameter, splitter->getParameterValue(parameter)});
             return;
         }
-        if (parameter == kOnOff) {
-            if (callback)
-                callback(position, kOnOff, onOffValue(*node));
-            handled = true;
+        if (parameter == kOnOff && isEffect(*node)) {
+            reports.push_back({position, kOnOff, onOffValue(*node)});
+            switched = true;
         }
-        if (callback)
-            callback(position, parameter, value);
+        reports.push_back({position, parameter, value});
     });
+    handled = switched;
+    tell(reports, callback);
 }
 
 bool VeskSoundFlowModel::assignAutomationId(int32_t id, int32_t group, int32_t slot, int32_t parameter) {
-    if (!isAutomationId(id))
+    // An id no table can hold would clear the parameter's id and claim
+    // success; it changes nothing instead.
+    if (id >= ICFxMidi::kAutomationSlotCount)
         return false;
     const SPIndex target{group, slot};
+    CFxs* root = getCFxs();
+    if (!root || !target.isValid())
+        return false;
+    if (id < 0)
+        return clearAutomationIdAt(target, parameter);
+    // The target is changed once the walk has passed every processor: the
+    // top-level chain and the target's chain are held until then (in the
+    // walk's own order), so nothing there changes meanwhile.
+    ScopeLock holdRoot(root->getLock());
+    Group* targetChain = findGroupAt(target.section);
+    if (!targetChain)
+        return false;
+    ScopeLock holdTarget(targetChain->getLock());
     ICFxMidi* targetMidi = nullptr;
     bool conflict = false;
     forEachMidiSlot([&](SPIndex position, Node*, ICFxMidi& midi, bool& stop) {
@@ -246,12 +305,28 @@ bool VeskSoundFlowModel::assignAutomationId(int32_t id, int32_t group, int32_t s
     return true;
 }
 
+bool VeskSoundFlowModel::clearAutomationIdAt(SPIndex target, int32_t parameter) {
+    bool cleared = false;
+    forEachMidiSlot([&](SPIndex position, Node*, ICFxMidi& midi, bool& stop) {
+        if (position != target)
+            return;
+        stop = true;
+        if (const int32_t held = midi.findAutomationSlot(parameter); held != -1) {
+            midi.clearAutomationSlot(held);
+            cleared = true;
+        }
+    });
+    return cleared;
+}
+
 void VeskSoundFlowModel::removeAutomationId(int32_t id) {
+    if (!isAutomationId(id))
+        return;
     forEachMidiSlot([id](SPIndex, Node*, ICFxMidi& midi, bool&) { midi.clearAutomationSlot(id); });
 }
 
 bool VeskSoundFlowModel::hasAutomationId(int32_t id) {
-    if (id == -1)
+    if (!isAutomationId(id))
         return false;
     bool held = false;
     forEachMidiSlot([&](SPIndex, Node*, ICFxMidi& midi, bool& stop) {
@@ -259,4 +334,11 @@ bool VeskSoundFlowModel::hasAutomationId(int32_t id) {
             held = stop = true;
     });
     return held;
+}
+
+void VeskSoundFlowModel::tell(const Reports& reports, const AutomationCallback& callback) {
+    if (!callback)
+        return;
+    for (const Report& report : reports)
+        callback(report.position, report.parameter, report.value);
 }

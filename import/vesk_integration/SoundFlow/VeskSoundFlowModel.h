@@ -26,11 +26,20 @@ class ICFxMidi;
 // It also answers the automation and MIDI questions of the signal path by
 // walking the slots: every processor with a MIDI side (effect decorators, the
 // splitter, the mixer) has its own table of automation ids 0..19, and an id
-// belongs to the first processor in walk order that holds it.
+// belongs to the first processor in walk order that holds it. Nodes without a
+// MIDI side are passed over.
 //
-// Message thread only, but for process (audio thread). Without "VESK.EQ4" in
-// the registry the flow runs without an equaliser (logged once when built),
-// and the equaliser operations answer false or 0.
+// Threads: process runs on the audio thread; the automation operations may
+// run on any thread (the MIDI handling calls them from its job thread while
+// the page edits the path on the message thread); everything else is the
+// message thread's. A walk holds the top-level chain's lock throughout and a
+// path chain's while inside it (forEachSlot), gathers what it reports, and
+// calls the callback only once every lock is released, in walk order: so no
+// walk visits a node that is being removed, and a callback may walk again or
+// take locks of its own. Walks only set, switch and read; they never log.
+//
+// Without "VESK.EQ4" in the registry the flow runs without an equaliser
+// (logged once when built), and the equaliser operations answer false or 0.
 class VeskSoundFlowModel : public qz::audioprocessor::AudioProcessor, public VeskSigPath {
 public:
     // Called with the position of a processor, a parameter index and a value.
@@ -73,26 +82,35 @@ public:
     // --- automation and MIDI, by walking the slots ---------------------------------------
     // Every processor handles the controller; then, for each of its
     // parameters on the controller, the callback hears the splitter's value,
-    // an effect's on/off state for 32, or value / 127.
+    // an effect's on/off state for 32, or value / 127; only parameters the
+    // MIDI side offers are reported (the mixer's six, not its link). A
+    // controller outside 0..127 does nothing; the value is limited to 0..127
+    // first.
     void applyMidiControlChange(int32_t cc, int32_t value, const AutomationCallback& callback);
-    // The name of the parameter the id stands for; empty when nobody holds it.
+    // The name of the parameter the id stands for; empty when nobody holds it
+    // (or it stands for the on/off switch, which is no parameter).
     std::string getAutomationParameterName(int32_t id);
     // The first id the processor at the position holds for the parameter; -1
     // when none, or no processor is there.
     int32_t findAutomationId(int32_t group, int32_t slot, int32_t parameter);
     // The value behind the id (for 32: 1 on, 0 off); 0 when nobody holds it.
     float getAutomationValue(int32_t id);
-    // The first processor that holds the id takes the value. For its on/off
-    // switch the callback first hears the new state and handled becomes true;
-    // then it hears the value itself (the splitter: its parameter's value).
+    // The first processor that holds the id takes the value (passed on as it
+    // is, NaN too). For an effect's on/off switch the callback first hears
+    // the new state and handled becomes true; then it hears the value itself
+    // (the splitter: only its parameter's stored value).
     void setAutomationValue(int32_t id, float value, const AutomationCallback& callback, bool& handled);
-    // Gives the processor at (group, slot) the id for the parameter, freeing
-    // the id it held for that parameter. False when no processor is there, the
-    // id is outside 0..19, or another processor (or this one, for another
-    // parameter) holds the id.
+    // An id of 0..19: gives the processor at (group, slot) the id for the
+    // parameter, freeing the id it held for that parameter. False, and
+    // nothing changed, when no processor is there, the walk meets a holder of
+    // the id first (the target holding it for this very parameter is true
+    // and changes nothing), or the id is 20 or more.
+    // A negative id clears the first id the target holds for the parameter:
+    // true when there was one.
     bool assignAutomationId(int32_t id, int32_t group, int32_t slot, int32_t parameter);
+    // Clears the id on every processor.
     void removeAutomationId(int32_t id);
-    // False for -1 without walking.
+    // False for an id outside 0..19 without walking.
     bool hasAutomationId(int32_t id);
 
 protected:
@@ -100,10 +118,23 @@ protected:
     CppLock* formatLock() const override { return &group_.getLock(); }
 
 private:
-    using MidiVisitor = std::function<void(SPIndex position, qz::audioprocessor::AudioProcessor* node,
-                                           ICFxMidi& midi, bool& stop)>;
-    // The slot walk over processors with a MIDI side.
-    void forEachMidiSlot(const MidiVisitor& visitor) const;
+    // One call of the caller's callback, gathered under the walk's locks.
+    struct Report {
+        SPIndex position;
+        int32_t parameter;
+        float value;
+    };
+    using Reports = std::vector<Report>;
+
+    // The slot walk over processors with a MIDI side; the visitor is called
+    // as visitor(position, node, midi, stop).
+    template <class Visitor>
+    void forEachMidiSlot(Visitor&& visitor) const;
+    // assignAutomationId of a negative id: the first id the processor at the
+    // position holds for the parameter is cleared.
+    bool clearAutomationIdAt(SPIndex target, int32_t parameter);
+    // Calls the callback, when set, with every report in order.
+    static void tell(const Reports& reports, const AutomationCallback& callback);
     void registerEffects();
     void loadGearConfig();
     void buildEq();

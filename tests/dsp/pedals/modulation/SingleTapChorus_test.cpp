@@ -20,9 +20,9 @@
 
 using zorv::test::enable;
 using zorv::test::makeAs;
-using zorv::test::RefBiquad;
 using zorv::test::renderStereo;
 using zorv::test::StereoSignal;
+using zorv::test::throughVoicing;
 using zorv::test::utf8;
 
 namespace {
@@ -34,30 +34,6 @@ class SingleTapChoruses : public testing::Test {
 private:
     zorv::test::SampleRateScope rate_{44100.0f};
 };
-
-// The cookbook high-pass and peak in double, as references for the voicing.
-RefBiquad highPass(double f, double q, double fs) {
-    const double w = kTwoPi * f / fs, c = std::cos(w), alpha = std::sin(w) / (2 * q), n = 1 + alpha;
-    return {(1 + c) / 2 / n, -(1 + c) / n, (1 + c) / 2 / n, -2 * c / n, (1 - alpha) / n};
-}
-RefBiquad peak(double db, double f, double q, double fs) {
-    const double A = std::pow(10.0, db / 40), w = kTwoPi * f / fs, c = std::cos(w), alpha = std::sin(w) / (2 * q);
-    const double n = 1 + alpha / A;
-    return {(1 + alpha * A) / n, -2 * c / n, (1 - alpha * A) / n, -2 * c / n, (1 - alpha / A) / n};
-}
-
-std::vector<double> throughVoicing(const std::vector<float>& x, double fs) {
-    RefBiquad chain[] = {highPass(80, 1.24, fs), peak(-4.05, 251, 1, fs), peak(1.92, 774, 0.38, fs),
-                         peak(-2.69, 1600, 1, fs)};
-    std::vector<double> y(x.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-        double v = x[i];
-        for (RefBiquad& stage : chain)
-            v = stage.step(v);
-        y[i] = v;
-    }
-    return y;
-}
 
 std::vector<double> throughOnePole(const std::vector<float>& x, double hz, double fs) {
     const double e = std::exp(-kTwoPi * hz / fs);

@@ -16,12 +16,14 @@
 #include "import/vesk_integration/AudioProcessor/Splitter.h"
 #include "src/AudioProcessor/GearCatalogue/GearCatalogue.h"
 #include "tests/import/vesk_integration/AudioProcessor/FakeNodes.h"
+#include "tests/import/vesk_integration/SoundFlow/AutomationCalls.h"
 #include "tests/support/RegistryScope.h"
 #include "tests/support/StandInEffects.h"
 #include "tests/support/TempInstallFolder.h"
 #include "tests/support/juce/LogCapture.h"
 
 using zorv::test::Block;
+using zorv::test::Call;
 using zorv::test::LogCapture;
 using zorv::test::RegistryScope;
 using zorv::test::TempInstallFolder;
@@ -58,19 +60,6 @@ public:
     mutable int reads = 0;
 };
 
-struct Call {
-    SPIndex position;
-    int32_t parameter;
-    float value;
-    bool operator==(const Call& o) const {
-        return position == o.position && parameter == o.parameter && value == o.value;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Call& c) {
-    return out << "(" << c.position.section << "," << c.position.row << ") p" << c.parameter << " = " << c.value;
-}
-
 class SoundFlow : public testing::Test {
 protected:
     SoundFlow() {
@@ -95,11 +84,7 @@ protected:
         x = addEffect({1, 0});
         y = addEffect({2, 0});
     }
-    VeskSoundFlowModel::AutomationCallback recorder() {
-        return [this](SPIndex position, int32_t parameter, float value) {
-            calls.push_back({position, parameter, value});
-        };
-    }
+    VeskSoundFlowModel::AutomationCallback recorder() { return zorv::test::recorderInto(calls); }
 
     RegistryScope registry{registryWithEq()};
     LogCapture log;
