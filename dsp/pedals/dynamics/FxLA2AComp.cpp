@@ -1,8 +1,7 @@
 #include "dsp/pedals/dynamics/FxLA2AComp.h"
 
-#include <cmath>
-
 #include "dsp/framework/UnitRange.h"
+#include "dsp/pedals/dynamics/CompressorKnobs.h"
 
 namespace {
 
@@ -33,11 +32,9 @@ void FxLA2AComp::apply(int32_t index, float value) noexcept {
             levelTarget_.store(PotTaper::law(kLevelTaper, v), std::memory_order_relaxed);
             break;
         default: {
-            const double db = (1.0 - v) * 20.0 - 20.0;
-            const float linear = static_cast<float>(std::pow(10.0, db / 20.0));
-            thresholdLin_.store(linear, std::memory_order_relaxed);
-            thresholdDb_.store(static_cast<float>(20.0 * std::log10(static_cast<double>(linear))),
-                               std::memory_order_relaxed);
+            const LinearThreshold threshold = linearThreshold((1.0 - v) * 20.0 - 20.0);
+            thresholdLin_.store(threshold.linear, std::memory_order_relaxed);
+            thresholdDb_.store(threshold.db, std::memory_order_relaxed);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/framework/UnitRange.h"
+#include "dsp/pedals/dynamics/CompressorKnobs.h"
 
 namespace {
 
@@ -29,13 +30,10 @@ void fxBBEOpticalComp::apply(int32_t index, float value) noexcept {
             outputGain_.store(static_cast<float>(std::pow(10.0, (12.0 * v - 6.0) / 20.0)), std::memory_order_relaxed);
             break;
         case kCompression: {
-            const double db = (1.0 - v) * 36.0 - 36.0;
-            const float linear = static_cast<float>(std::pow(10.0, db / 20.0));
-            thresholdLin_.store(linear, std::memory_order_relaxed);
-            thresholdDb_.store(static_cast<float>(20.0 * std::log10(static_cast<double>(linear))),
-                               std::memory_order_relaxed);
-            const float exponent = static_cast<float>(0.9 * v + 0.1);
-            ratio_.store(static_cast<float>(std::pow(10.0, 2.5 * exponent)), std::memory_order_relaxed);
+            const LinearThreshold threshold = linearThreshold((1.0 - v) * 36.0 - 36.0);
+            thresholdLin_.store(threshold.linear, std::memory_order_relaxed);
+            thresholdDb_.store(threshold.db, std::memory_order_relaxed);
+            ratio_.store(compressorAmountRatio(v, 2.5), std::memory_order_relaxed);
             break;
         }
         default:
