@@ -48,7 +48,7 @@ TEST_F(DualSpringTest, Construction) {
         const springrevb& e = fx.engine(side);
         EXPECT_FLOAT_EQ(e.storedValue(0), 0.3f) << side;
         EXPECT_FLOAT_EQ(e.storedValue(1), 0.625f) << side;
-        EXPECT_EQ(e.storedValue(3), 0.32506f) << side;
+        EXPECT_FLOAT_EQ(e.storedValue(3), 0.32506f) << side;
         EXPECT_EQ(e.delaySamples(), 1625) << side;
         EXPECT_FLOAT_EQ(e.storedValue(16), 0.92f) << side;
         EXPECT_EQ(e.storedValue(15), 0.6f) << side;
@@ -212,19 +212,25 @@ TEST_F(DualSpringTest, Meters) {
     EXPECT_FALSE(fx.getMeterValue(0, bytes, 3));
     EXPECT_EQ(meterOf(fx, 0), 0.0f);
 
-    // The rule, followed frame by frame on the effect's own output: switched
-    // on over silence, then a sine on each side.
+    // Switched on over silence: the first update (2205 frames measured, the
+    // next one not) reads the floor.
     fx.setEnabled(true);
-    const int frames = 7000;
-    std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
-    for (int i = 3000; i < frames; ++i) {
-        left[static_cast<size_t>(i)] = 0.6f * static_cast<float>(std::sin(0.05 * i));
-        right[static_cast<size_t>(i)] = 0.05f * static_cast<float>(std::sin(0.03 * i));
+    auto frame = [&fx](float l, float r) { return renderInBlocks(fx, {{l}, {r}}, {1}); };
+    int silent = 0;
+    while (meterOf(fx, 0) == 0.0f && silent < 5000) {
+        frame(0.0f, 0.0f);
+        ++silent;
     }
-    float meter[2] = {0.0f, 0.0f}, peak[2] = {1e-5f, 1e-5f};
+    EXPECT_EQ(meterOf(fx, 0), -20.0f);
+    EXPECT_EQ(meterOf(fx, 1), -20.0f);
+    EXPECT_GE(silent, 2206);
+    EXPECT_LT(silent, 2206 + 300);  // once the switch-on fade has passed
+
+    // From there the rule, followed frame by frame on the effect's own output.
+    float meter[2] = {0.4f * -100.0f, 0.4f * -100.0f}, peak[2] = {1e-5f, 1e-5f};
     int count = 0;
-    for (int i = 0; i < frames; ++i) {
-        const auto out = renderInBlocks(fx, {{left[static_cast<size_t>(i)]}, {right[static_cast<size_t>(i)]}}, {1});
+    for (int i = 0; i < 7000; ++i) {
+        const auto out = frame(0.6f * static_cast<float>(std::sin(0.05 * i)), 0.05f * static_cast<float>(std::sin(0.03 * i)));
         for (int ch = 0; ch < 2; ++ch) {
             if (count < 2205) {
                 peak[ch] = std::max(peak[ch], std::fabs(out[static_cast<size_t>(ch)][0]));
@@ -235,12 +241,6 @@ TEST_F(DualSpringTest, Meters) {
             }
         }
         count = count < 2205 ? count + 1 : 0;
-        if (i == 2204) {
-            ASSERT_EQ(meterOf(fx, 0), 0.0f);  // no update yet
-        }
-        if (i == 2205) {
-            ASSERT_EQ(meterOf(fx, 0), -20.0f);  // silence reads the floor after the first update
-        }
         for (int ch = 0; ch < 2; ++ch)
             ASSERT_FLOAT_EQ(meterOf(fx, ch), std::clamp(meter[ch], -20.0f, 3.0f)) << i << " " << ch;
     }

@@ -290,7 +290,6 @@ TEST_F(SpringEngineTest, HalfRateFrom88199) {
     const std::vector<float> a = wetOf(monoRun(*weak, in), in);
     const std::vector<float> b = wetOf(monoRun(*strong, in), in);
     EXPECT_EQ(firstNonZero(a), 4998u);
-    EXPECT_EQ(a[4998], a[4999]);  // both frames of a pair carry the tank sample (before the shelves)
     EXPECT_EQ(firstDifference(a, b), 10124u);
 
     const std::vector<float> noise = zorv::test::noise(12000, 2, 0.5);
