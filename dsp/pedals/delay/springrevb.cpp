@@ -17,11 +17,34 @@ constexpr float kShelfBSpanHz = 5000.0f;
 constexpr float kTankLowestHz = 1000.0f;
 constexpr float kTankSpanHz = 10000.0f;
 constexpr float kTankQ = 1.0f;
+// Sections run together per sample (see runSectionGroup).
+constexpr int kSectionGroup = 3;
+static_assert(springrevb::kSections % kSectionGroup == 0);
 
 // A stored value as the texts read it: NaN as 0, then limited.
 float textValue(float v) noexcept { return limitToUnit(v); }
 
 double decibels(double gain) noexcept { return 20.0 * std::log10(gain); }
+
+// Runs a group of sections in series over a segment, each sample through the
+// whole group in turn: the same arithmetic as one section's pass over the
+// segment after another (each output rounded to float before the next), so
+// the results are the same bit for bit, while the sections' feedback chains
+// overlap in time.
+template <int Group>
+void runSectionGroup(sprAllPassVesk* sections, float* segment, int n) noexcept {
+    sprAllPassVesk local[Group];
+    for (int k = 0; k < Group; ++k)
+        local[k] = sections[k];
+    for (int i = 0; i < n; ++i) {
+        float v = segment[i];
+        for (int k = 0; k < Group; ++k)
+            v = static_cast<float>(local[k].tick(v));
+        segment[i] = v;
+    }
+    for (int k = 0; k < Group; ++k)
+        sections[k] = local[k];
+}
 
 }  // namespace
 
@@ -308,8 +331,8 @@ void springrevb::runLoop(float* tank, int m) noexcept {
         float* h = history_.data() + historyPos_;
         for (int k = 0; k < length; ++k)
             segment[k] = h[k] * gain;
-        for (sprAllPassVesk& s : sections_)
-            s.processBlock(segment, segment, length);
+        for (int k = 0; k < kSections; k += kSectionGroup)
+            runSectionGroup<kSectionGroup>(sections_.data() + k, segment, length);
         float* t = tank + done;
         for (int k = 0; k < length; ++k) {
             if (write_ == kLineLength)
