@@ -50,6 +50,13 @@ BENCHMARK_CAPTURE(BM_Amp, JCM900, "JCM900")->Arg(64)->Arg(96)->Arg(512)->Arg(100
 BENCHMARK_CAPTURE(BM_Amp, Plexi, "Plexi")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, AC_Boost, "AC Boost")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, Hiwatt103, "Hiwatt103")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, LaneyGH50, "LaneyGH50")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, MatchlessDC30, "MatchlessDC30")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, CrunchChannel, "CrunchChannel")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, SexyChannel, "SexyChannel")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, LeadChannel, "LeadChannel")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, EVH, "EVH")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, EvhMarrik, "EvhMarrik")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, Twin, "Twin")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, TwinYarvo, "TwinYarvo")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, Deluxe65, "Deluxe65")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);

@@ -16,6 +16,18 @@ inline void fixTriodeStage(AudioNonLinearCurve& stage, float drive, float offset
     stage.setOutputGain(1.0f);
 }
 
+// Writes one tube stage on the 12AX7 curve in full: drive, unit output gain,
+// operating point, clamps and the raw coefficients, re-zeroed at the
+// operating point. A switch that moves a stage writes it so on every change:
+// c0 is always corrected from the raw record (never again from a corrected
+// one, which could drift in the last bit), and a field another block wrote
+// directly is restored. The result equals fixTriodeStage's, field for field.
+inline void writeTriodeStage(AudioNonLinearCurve& stage, float drive, float offset) noexcept {
+    const float* r = AudioNonLinearCurve::kCurves[kTriodeCurve];
+    stage.setCurve(drive, 1.0f, offset, r[5], r[6], r[0], r[1], r[2], r[3], r[4]);
+    stage.curveRecord = r;
+}
+
 // The tap count of a cabinet whose response length follows the rate:
 // taps × fs / 44100, in double and truncated (512 taps give 557 at 48000,
 // exactly 1024 at 88200 and 1114 at 96000).

@@ -26,3 +26,10 @@ void processDriveCurve(const AudioNonLinearCurve& curve, const float* in, float*
         out[i] = (x < 0.0f ? -1.0f : 1.0f) * q * k;
     }
 }
+
+void setRationalStage(AudioNonLinearCurve& curve, const RationalStageCurve& record, float inputGain) noexcept {
+    curve.setRational(inputGain, 1.0f, record.offset, record.lo, record.hi, record.c0, record.c1, 1.0f, record.d1,
+                      record.d2);
+}
+
+float decadeGain(double exponent) noexcept { return static_cast<float>(std::pow(10.0, exponent)); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/framework/FxLimits.h"
 #include "dsp/framework/ValueLimits.h"
 #include "dsp/pedals/drive/DriveCurve.h"
 
@@ -63,8 +62,7 @@ TS9Overdrive::TS9Overdrive(const TS9Voicing& voicing)
     : voicing_(voicing),
       records_(toneRecords().first(std::min(voicing.toneRates, toneRecords().size())), {&blocks_.tone}) {
     Blocks& b = blocks_;
-    b.work.reserve(kOversampling * kMaxFxFrames);
-    setDriveCurve(b.clipper, voicing_.clipInputGain);
+    setDriveCurve(b.oversampled.clipper, voicing_.clipInputGain);
     b.driveGain.setTaper(kDriveKind);
     b.level.setTaper(kLevelKind);
     // Every parameter is still 0 here; prepare applies them all the same.
@@ -76,9 +74,7 @@ TS9Overdrive::TS9Overdrive(const TS9Voicing& voicing)
 void TS9Overdrive::prepare() {
     Blocks& b = blocks_;
     const float fs = sharedSampleRate();
-    b.factor = kOversampling;
-    b.antiAliasBefore.setType(b.factor);
-    b.antiAliasAfter.setType(b.factor);
+    b.oversampled.prepare();
     b.inputHighPass.hpCoeff = static_cast<float>(std::exp(-voicing_.highPassRadians / static_cast<double>(fs)));
     b.outputLowPass.setCutoff(voicing_.lowPassHz);
     b.dcBlocker.dcCoeff = kDcBlocker;
@@ -131,8 +127,6 @@ void TS9Overdrive::processChannels(float** inputs, float** outputs, int32_t fram
 
 void TS9Overdrive::processChain(const float* in, float* out, int32_t n) noexcept {
     Blocks& b = blocks_;
-    float* up = b.work.resize(b.factor * n);
-    const int32_t m = b.factor * n;
     if (voicing_.driveIsFactor) {
         const float drive = driveFactor_.load(std::memory_order_relaxed);
         for (int32_t i = 0; i < n; ++i)
@@ -142,12 +136,7 @@ void TS9Overdrive::processChain(const float* in, float* out, int32_t n) noexcept
         applySmoothedGain(b.driveGain, in, out, n);
     }
     b.inputHighPass.processHighPass(out, out, n);
-    AudioUpDn::interleaveUp(out, up, b.factor, n);
-    if (voicing_.antiAliasBeforeClip)
-        b.antiAliasBefore.process(up, up, m);
-    processDriveCurve(b.clipper, up, up, m);
-    b.antiAliasAfter.process(up, up, m);
-    AudioUpDn::interleaveDown(up, out, b.factor, n);
+    b.oversampled.process(out, n, voicing_.antiAliasBeforeClip);
     b.dcBlocker.processDcBlock(out, out, n);
     b.outputLowPass.process(out, out, n);
     b.tone.process(out, out, n);

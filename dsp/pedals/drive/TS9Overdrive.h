@@ -6,15 +6,12 @@
 #include <cstdint>
 #include <span>
 
-#include "dsp/framework/AudioNonLinearCurve.h"
-#include "dsp/framework/AudioUpDn.h"
-#include "dsp/framework/FiltAliasing.h"
 #include "dsp/framework/FiltOnePole.h"
 #include "dsp/framework/FiltThreeBand.h"
-#include "dsp/framework/FloatBuffer.h"
 #include "dsp/framework/FxCommon.h"
 #include "dsp/framework/PotTaper.h"
 #include "dsp/framework/ToneRecords.h"
+#include "dsp/pedals/drive/DriveOversampling.h"
 
 // What sets one TS9-style overdrive apart from the others of its family.
 struct TS9Voicing {
@@ -49,7 +46,7 @@ public:
     static constexpr int32_t kLevelOrMix = 2;
     static constexpr int32_t kStoredOnly = 3;
     static constexpr int32_t kMaxParameters = 4;
-    static constexpr int32_t kOversampling = 2;
+    static constexpr int32_t kOversampling = DriveOversampling::kFactor;
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
@@ -60,17 +57,12 @@ public:
 
     // The blocks, in chain order.
     struct Blocks {
-        AudioUpDn resampler;
-        FiltAliasing antiAliasBefore;  // only with antiAliasBeforeClip
-        FiltAliasing antiAliasAfter;
-        int32_t factor = kOversampling;
-        AudioNonLinearCurve clipper;
+        DriveOversampling oversampled;  // its first FIR only with antiAliasBeforeClip
         PotTaper driveGain;            // kind 1 (smoothed-drive voicings)
         FiltThreeBand tone;
         PotTaper level;                // kind 3 (drive-factor voicing)
         FiltOnePole inputHighPass;
         FiltOnePole outputLowPass;
-        FloatBuffer work;              // the block at the raised rate
         FiltOnePole dcBlocker;
     };
 

@@ -66,3 +66,63 @@ TEST(DriveCurve, GuardsOnlyTheSignalsNearThePole) {
     }
     EXPECT_NEAR(ceiling, 5.85f, 0.005f);
 }
+
+namespace {
+
+float stageAt(const RationalStageCurve& record, float inputGain, float x) {
+    AudioNonLinearCurve curve;
+    setRationalStage(curve, record, inputGain);
+    float y = 0.0f;
+    curve.processRational(&x, &y, 1);
+    return y;
+}
+
+}  // namespace
+
+TEST(RationalStage, InputGainsAreDecadesInDouble) {
+    EXPECT_EQ(decadeGain(0.15), 1.41253757f);
+    EXPECT_EQ(decadeGain(0.3), 1.99526227f);
+    EXPECT_EQ(decadeGain(0.3), 1.9952623f);  // the valve tone's figure: the same float
+}
+
+// The two records differ only in d2, and that moves the top of the curve:
+// the boosters end at −1.0 exactly, the valve tone at −0.999996.
+TEST(RationalStage, RestingValueAndLimits) {
+    const struct {
+        const char* what;
+        const RationalStageCurve& record;
+        float inputGain, rest, atLo, below, atHi, above;
+    } cases[] = {
+        {"booster", kBoosterCurve, decadeGain(0.15), 0.0549374f, 0.9663435f, -0.56655f, -1.0f, 0.56636f},
+        {"treble booster", kBoosterCurve, decadeGain(0.3), 0.0549374f, 0.9663435f, -0.40109f, -1.0f, 0.40095f},
+        {"valve tone", kValveToneCurve, decadeGain(0.3), 0.0549373f, 0.9663422f, -0.40109f, -0.999996f, 0.40095f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(stageAt(c.record, c.inputGain, 0.0f), c.rest, 1e-7f) << c.what;
+        for (float x : {c.below, c.below - 0.01f, -1.0f, -1e6f})
+            EXPECT_NEAR(stageAt(c.record, c.inputGain, x), c.atLo, 1e-7f) << c.what << " at " << x;
+        for (float x : {c.above, c.above + 0.01f, 1.0f, 1e6f})
+            EXPECT_NEAR(stageAt(c.record, c.inputGain, x), c.atHi, 1e-7f) << c.what << " at " << x;
+        // Just inside the limits the curve has not yet flattened out.
+        EXPECT_GT(stageAt(c.record, c.inputGain, c.above - 0.01f), c.atHi + 1e-5f) << c.what;
+        EXPECT_LT(stageAt(c.record, c.inputGain, c.below + 0.01f), c.atLo - 1e-5f) << c.what;
+    }
+    EXPECT_EQ(stageAt(kBoosterCurve, decadeGain(0.15), 1.0f), -1.0f);
+    EXPECT_NE(kBoosterCurve.d2, kValveToneCurve.d2);
+}
+
+// Inverting and smooth: falling everywhere between the limits, with the
+// valve tone's slope of about −4.75 per unit of input at rest.
+TEST(RationalStage, FallsMonotonicallyBetweenItsLimits) {
+    for (const RationalStageCurve* record : {&kBoosterCurve, &kValveToneCurve}) {
+        float previous = stageAt(*record, decadeGain(0.3), -0.41f);
+        for (float x = -0.4f; x <= 0.41f; x += 0.001f) {
+            const float y = stageAt(*record, decadeGain(0.3), x);
+            EXPECT_LE(y, previous) << x;
+            previous = y;
+        }
+    }
+    const float slope = (stageAt(kValveToneCurve, decadeGain(0.3), 1e-3f) -
+                         stageAt(kValveToneCurve, decadeGain(0.3), -1e-3f)) / 2e-3f;
+    EXPECT_NEAR(slope, -4.75f, 0.01f);
+}

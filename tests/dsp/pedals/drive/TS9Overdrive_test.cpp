@@ -177,8 +177,8 @@ TEST_F(TS9, PrepareSetsTheCorners) {
             EXPECT_EQ(b.outputLowPass.b0, lowPass.b0) << c.id << " " << rate;
             EXPECT_EQ(b.outputLowPass.a1, lowPass.a1) << c.id << " " << rate;
             EXPECT_EQ(b.dcBlocker.dcCoeff, 0.997f) << c.id;
-            EXPECT_EQ(b.factor, 2);
-            EXPECT_EQ(b.clipper.inGain, c.id == std::string("VESK.TS9") ? 2.0f : 1.0f) << c.id;
+            EXPECT_EQ(b.oversampled.factor, 2);
+            EXPECT_EQ(b.oversampled.clipper.inGain, c.id == std::string("VESK.TS9") ? 2.0f : 1.0f) << c.id;
         }
     }
 }

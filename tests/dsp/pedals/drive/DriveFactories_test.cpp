@@ -1,0 +1,64 @@
+#include "dsp/pedals/drive/DriveFactories.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "tests/dsp/pedals/drive/DriveRig.h"
+#include "tests/support/EffectRig.h"
+#include "tests/support/SampleRateScope.h"
+#include "tests/support/Signals.h"
+
+using zorv::test::drive::make;
+
+namespace {
+
+const struct {
+    const char* id;
+    std::vector<float> defaults;
+} kSimpleDrives[] = {
+    {"Booster", {0.6f}},
+    {"TrebleBooster", {0.6f}},
+    {"VESK.TrebleBooster", {0.6f}},
+    {"VESK.Booster", {0.6f, 0.4f, 0.7f, 0.7f}},
+    {"VESK.SparkBooster", {0.7f, 0.7f, 0.0f, 0.6f, 0.4f}},
+    {"VESK.KlonCentaur", {0.6f, 0.6f, 0.6f}},
+    {"VESK.BKTubeDriver", {0.6f, 0.5f, 0.5f, 0.6f}},
+    {"VESK.VoxV810", {0.5f, 0.6f, 0.4f}},
+};
+
+}  // namespace
+
+TEST(SimpleDrives, MonoWithTheirDefaults) {
+    zorv::test::SampleRateScope rate(44100.0f);
+    for (const auto& d : kSimpleDrives) {
+        auto fx = make(d.id);
+        int32_t mode = 0;
+        fx->getNumOutputChannels(mode);
+        EXPECT_EQ(mode, 1) << d.id;
+        ASSERT_EQ(fx->getNumParameters(), static_cast<int32_t>(d.defaults.size())) << d.id;
+        for (size_t i = 0; i < d.defaults.size(); ++i)
+            EXPECT_EQ(fx->getParameter(static_cast<int32_t>(i)), d.defaults[i]) << d.id << " " << i;
+    }
+}
+
+// A block of 0 frames between two of 64 leaves the output as two blocks of 64 give it.
+TEST(SimpleDrives, EmptyBlockChangesNothing) {
+    zorv::test::SampleRateScope rate(44100.0f);
+    const std::vector<float> in = zorv::test::pluck(110.0, 44100.0, 128, 0.8);
+    for (const auto& d : kSimpleDrives) {
+        auto plain = make(d.id), interrupted = make(d.id);
+        zorv::test::enable(*plain);
+        zorv::test::enable(*interrupted);
+        const std::vector<float> expected = zorv::test::renderMono(*plain, in, 64);
+        const std::vector<float> first = zorv::test::renderMono(*interrupted, {in.begin(), in.begin() + 64}, 64);
+        zorv::test::processEmptyBlock(*interrupted);
+        const std::vector<float> second = zorv::test::renderMono(*interrupted, {in.begin() + 64, in.end()}, 64);
+        for (size_t i = 0; i < 128; ++i) {
+            const float y = i < 64 ? first[i] : second[i - 64];
+            ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(expected[i])) << d.id << " at " << i;
+        }
+    }
+}
