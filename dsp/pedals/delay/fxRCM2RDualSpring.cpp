@@ -128,7 +128,7 @@ void fxRCM2RDualSpring::refresh() {
 
 void fxRCM2RDualSpring::prepare() {
     const float rate = sharedSampleRate();
-    if (!(rate > 0.0f) || !std::isfinite(rate))
+    if (!springrevb::usableRate(rate))
         return;
     springA_.prepare();
     springB_.prepare();

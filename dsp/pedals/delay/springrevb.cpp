@@ -238,7 +238,7 @@ void springrevb::reset() noexcept {
 
 void springrevb::prepare() {
     const float rate = sharedSampleRate();
-    if (!(rate > 0.0f) || !std::isfinite(rate))
+    if (!usableRate(rate))
         return;
     reset();
     write_ = 0;

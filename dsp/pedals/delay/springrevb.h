@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "dsp/framework/FiltBiQuad.h"
@@ -119,6 +120,10 @@ public:
     void reset() noexcept;
     // Gives the room the other side's tuning (the second tank of a pair).
     void swapRoomSides() { room_.swapSides(); }
+
+    // Whether a shared rate is one to prepare for (> 0 and finite); owners and
+    // the engine ignore any other.
+    static bool usableRate(float rate) noexcept { return rate > 0.0f && rate < std::numeric_limits<float>::infinity(); }
 
     // The mappings, from a value limited to 0..1.
     static float gainOf(float v) noexcept;
