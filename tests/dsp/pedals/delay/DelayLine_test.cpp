@@ -89,6 +89,42 @@ TEST(DelayLine, GlideSnapsOnlyWhenTheFloatStepStillMoves) {
     }
 }
 
+TEST(DelayLine, AGlideOffsetMovesTheGoalNotTheSnapAndStaysInsideTheBound) {
+    // A 0.1 % glide: without an offset the distance shrinks by 0.999 per
+    // sample and snaps within 0.00001; with one the time settles at
+    // target + offset and never snaps.
+    auto line = std::make_unique<DelayLine>();
+    line->setTarget(10.0f);
+    line->jumpToTarget();
+    line->setTarget(20.0f);
+    line->glide(0.001, 0.00001);
+    EXPECT_FLOAT_EQ(line->current(), 10.01f);
+    for (int i = 0; i < 30000 && line->current() != 20.0f; ++i)
+        line->glide(0.001, 0.00001);
+    EXPECT_EQ(line->current(), 20.0f);
+    for (int i = 0; i < 30000; ++i)
+        line->glide(0.001, 0.00001, 5.5f);
+    EXPECT_NEAR(line->current(), 25.5f, 1e-3f);
+    EXPECT_NE(line->current(), 20.0f);
+    // Goal limited to [1, capacity − 2]: a wobble on the longest target, or a
+    // negative or NaN one on the shortest, never leads the read out.
+    const struct {
+        float target, offset, rests;
+    } bounds[] = {{265039.0f, 30.87f, 265039.0f}, {384000.0f, 30.87f, 265039.0f}, {1.0f, -20.0f, 1.0f},
+                  {1.0f, kNaN, 1.0f}};
+    for (const auto& b : bounds) {
+        auto l = std::make_unique<DelayLine>();
+        l->setTarget(b.target);
+        l->jumpToTarget();
+        for (int i = 0; i < 20000; ++i) {
+            l->glide(0.001, 0.00001, b.offset);
+            ASSERT_LE(l->current(), 265039.0f);
+            ASSERT_GE(l->current(), 1.0f);
+        }
+        EXPECT_EQ(l->current(), b.rests) << b.target << " " << b.offset;
+    }
+}
+
 TEST(DelayLine, RestartEmptiesTheLineAndZeroesPositionAndTime) {
     auto line = std::make_unique<DelayLine>(16);
     line->setTarget(5.0f);
