@@ -50,9 +50,10 @@ inline void moveTo(IFxCommon& fx, float rate) {
 // The biased stages sit at 0.2, where a float step is 1.5e-8: a smaller sine
 // spans so few steps that the rounding noise, lifted by a treble shelf,
 // moves the reading by tenths of a dB, while at 1e-4 the curves are still
-// straight to far better than 0.01 dB.
-inline double smallSignalGainDb(IFxCommon& fx, double f, double rate) {
-    constexpr float kScale = 2e-4f;  // the measuring sine has amplitude 0.5
+// straight to far better than 0.01 dB. The asymmetric clipper turns within
+// a few thousandths of its resting point: it is measured at 1e-6.
+inline double smallSignalGainDb(IFxCommon& fx, double f, double rate, double amplitude = 1e-4) {
+    const float kScale = static_cast<float>(2.0 * amplitude);  // the measuring sine has amplitude 0.5
     ScopedDenormalGuard denormals;
     std::vector<float> input(256), third(256);
     const double gain = sineGain(
@@ -71,12 +72,13 @@ inline double smallSignalGainDb(IFxCommon& fx, double f, double rate) {
 }
 
 // The same for a fresh instance of an id with these settings.
-inline double smallSignalGainDb(const std::string& id, const Settings& settings, double f, double rate) {
+inline double smallSignalGainDb(const std::string& id, const Settings& settings, double f, double rate,
+                                double amplitude = 1e-4) {
     std::unique_ptr<IFxCommon> fx = make(id, settings);
     if (!fx)
         return 0.0;
     enable(*fx);
-    return smallSignalGainDb(*fx, f, rate);
+    return smallSignalGainDb(*fx, f, rate, amplitude);
 }
 
 }  // namespace zorv::test::drive
