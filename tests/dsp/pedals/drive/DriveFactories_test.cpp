@@ -45,23 +45,30 @@ TEST(SimpleDrives, MonoWithTheirDefaults) {
     }
 }
 
+namespace {
+
 // A block of 0 frames between two of 64 leaves the output as two blocks of 64 give it.
+void expectEmptyBlockChangesNothing(const char* id) {
+    const std::vector<float> in = zorv::test::pluck(110.0, 44100.0, 128, 0.8);
+    auto plain = make(id), interrupted = make(id);
+    zorv::test::enable(*plain);
+    zorv::test::enable(*interrupted);
+    const std::vector<float> expected = zorv::test::renderMono(*plain, in, 64);
+    const std::vector<float> first = zorv::test::renderMono(*interrupted, {in.begin(), in.begin() + 64}, 64);
+    zorv::test::processEmptyBlock(*interrupted);
+    const std::vector<float> second = zorv::test::renderMono(*interrupted, {in.begin() + 64, in.end()}, 64);
+    for (size_t i = 0; i < 128; ++i) {
+        const float y = i < 64 ? first[i] : second[i - 64];
+        ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(expected[i])) << id << " at " << i;
+    }
+}
+
+}  // namespace
+
 TEST(SimpleDrives, EmptyBlockChangesNothing) {
     zorv::test::SampleRateScope rate(44100.0f);
-    const std::vector<float> in = zorv::test::pluck(110.0, 44100.0, 128, 0.8);
-    for (const auto& d : kSimpleDrives) {
-        auto plain = make(d.id), interrupted = make(d.id);
-        zorv::test::enable(*plain);
-        zorv::test::enable(*interrupted);
-        const std::vector<float> expected = zorv::test::renderMono(*plain, in, 64);
-        const std::vector<float> first = zorv::test::renderMono(*interrupted, {in.begin(), in.begin() + 64}, 64);
-        zorv::test::processEmptyBlock(*interrupted);
-        const std::vector<float> second = zorv::test::renderMono(*interrupted, {in.begin() + 64, in.end()}, 64);
-        for (size_t i = 0; i < 128; ++i) {
-            const float y = i < 64 ? first[i] : second[i - 64];
-            ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(expected[i])) << d.id << " at " << i;
-        }
-    }
+    for (const auto& d : kSimpleDrives)
+        expectEmptyBlockChangesNothing(d.id);
 }
 
 namespace {
@@ -75,20 +82,8 @@ const char* const kClipperDrives[] = {"VESK.FulltoneOCD", "SABdriver", "VESK.Har
 // A block of 0 frames changes nothing, the octave voice included (it is not called).
 TEST(ClipperDrives, EmptyBlockChangesNothing) {
     zorv::test::SampleRateScope rate(44100.0f);
-    const std::vector<float> in = zorv::test::pluck(110.0, 44100.0, 128, 0.8);
-    for (const char* id : kClipperDrives) {
-        auto plain = make(id), interrupted = make(id);
-        zorv::test::enable(*plain);
-        zorv::test::enable(*interrupted);
-        const std::vector<float> expected = zorv::test::renderMono(*plain, in, 64);
-        const std::vector<float> first = zorv::test::renderMono(*interrupted, {in.begin(), in.begin() + 64}, 64);
-        zorv::test::processEmptyBlock(*interrupted);
-        const std::vector<float> second = zorv::test::renderMono(*interrupted, {in.begin() + 64, in.end()}, 64);
-        for (size_t i = 0; i < 128; ++i) {
-            const float y = i < 64 ? first[i] : second[i - 64];
-            ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(expected[i])) << id << " at " << i;
-        }
-    }
+    for (const char* id : kClipperDrives)
+        expectEmptyBlockChangesNothing(id);
 }
 
 // Made at a rate with neither FIR taps nor a tone record, each plays from the

@@ -27,6 +27,9 @@ using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 using zorv::test::drive::make;
 using zorv::test::drive::moveTo;
+using zorv::test::drive::RecordCase;
+using zorv::test::drive::expectRecordChoices;
+using zorv::test::drive::recordRateOf;
 
 namespace {
 
@@ -45,13 +48,6 @@ std::span<const AmpRateRecords> recordsOf(const std::string& id) {
     if (id == kFuzz)
         return fxFuzz::toneRecords();
     return id == kBasic ? fxFuzzBasic::toneRecords() : fxZvexFuzzFactory::toneRecords();
-}
-
-float recordRateOf(const std::string& id, const FuzzPedal& pedal) {
-    for (const AmpRateRecords& r : recordsOf(id))
-        if (pedal.blocks().tone.toneTable == r.tables[0])
-            return r.rate;
-    return 0.0f;
 }
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
@@ -175,24 +171,12 @@ TEST_F(Fuzz, PrepareConstants) {
 // Records by exact rate among those each class holds; an instance made at a
 // rate without one starts from 44100 Hz.
 TEST_F(Fuzz, RecordChoiceByExactRate) {
-    const struct {
-        const char* id;
-        float madeAt;
-        float preparedAt;  // 0: not moved
-        float record;
-    } cases[] = {
+    const RecordCase cases[] = {
         {kFuzz, 48000.0f, 0.0f, 44100.0f},      {kFuzz, 96000.0f, 0.0f, 44100.0f},
         {kFuzz, 22050.0f, 88200.0f, 22050.0f},  {kBasic, 88200.0f, 0.0f, 88200.0f},
         {kBasic, 48000.0f, 12345.0f, 48000.0f}, {kFactory, 32000.0f, 96000.0f, 96000.0f},
     };
-    for (const auto& c : cases) {
-        SampleRateScope scope(c.madeAt);
-        auto pedal = make<FuzzPedal>(c.id);
-        if (c.preparedAt > 0.0f)
-            moveTo(*pedal, c.preparedAt);
-        EXPECT_EQ(recordRateOf(c.id, *pedal), c.record) << c.id << " made at " << c.madeAt << ", prepared at "
-                                                        << c.preparedAt;
-    }
+    expectRecordChoices<FuzzPedal>(cases, recordsOf);
     EXPECT_EQ(fxFuzz::toneRecords().size(), 3u);
     EXPECT_EQ(fxFuzzBasic::toneRecords().size(), 6u);
 }
@@ -302,7 +286,7 @@ TEST_F(Fuzz, FactoryPrepareAndRateChange) {
     zorv::test::expectSameBiquad(pedal->blocks().highShelf, shelf, "high shelf");
     zorv::test::expectSameBiquad(pedal->blocks().octave->lowPass, lowPass, "octave low-pass");
     zorv::test::expectSameBiquad(pedal->blocks().octave->highPass, highPass, "octave high-pass");
-    EXPECT_EQ(recordRateOf(kFactory, *pedal), 48000.0f);
+    EXPECT_EQ(recordRateOf(recordsOf(kFactory), pedal->blocks().tone), 48000.0f);
     // Tone 0.75 lies on row 3 of the 48000 Hz record.
     EXPECT_EQ(pedal->blocks().tone.targetMid, 0.748755f);
     EXPECT_EQ(pedal->blocks().tone.lowPass2.b0, pedal->blocks().tone.toneTable[3 * 5 + 4]);

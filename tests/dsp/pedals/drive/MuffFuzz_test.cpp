@@ -24,6 +24,9 @@ using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 using zorv::test::drive::make;
 using zorv::test::drive::moveTo;
+using zorv::test::drive::RecordCase;
+using zorv::test::drive::expectRecordChoices;
+using zorv::test::drive::recordRateOf;
 
 namespace {
 
@@ -40,13 +43,6 @@ std::span<const AmpRateRecords> recordsOf(const std::string& id) {
     if (id == kHarmonix)
         return fxHarmonixBigMuff::toneRecords();
     return id == kGuitar ? fxBigMuff::toneRecords() : fxBassBigMuff::toneRecords();
-}
-
-float recordRateOf(const std::string& id, const MuffFuzz& pedal) {
-    for (const AmpRateRecords& r : recordsOf(id))
-        if (pedal.blocks().tone.toneTable == r.tables[0])
-            return r.rate;
-    return 0.0f;
 }
 
 float curveAt(const MuffFuzz& pedal, float x) {
@@ -179,25 +175,13 @@ TEST_F(Muff, HarmonixSilenceInSilenceOut) {
 // Records by exact rate among those each class holds; an instance made at a
 // rate without one starts from 44100 Hz.
 TEST_F(Muff, RecordChoiceByExactRate) {
-    const struct {
-        const char* id;
-        float madeAt;
-        float preparedAt;  // 0: not moved
-        float record;
-    } cases[] = {
+    const RecordCase cases[] = {
         {kHarmonix, 48000.0f, 22050.0f, 48000.0f}, {kHarmonix, 22050.0f, 0.0f, 44100.0f},
         {kHarmonix, 44100.0f, 96000.0f, 96000.0f}, {kGuitar, 32000.0f, 48000.0f, 32000.0f},
         {kGuitar, 96000.0f, 0.0f, 44100.0f},       {kGuitar, 22050.0f, 32000.0f, 32000.0f},
         {kBass, 44100.0f, 22050.0f, 22050.0f},     {kBass, 88200.0f, 12345.0f, 88200.0f},
     };
-    for (const auto& c : cases) {
-        SampleRateScope scope(c.madeAt);
-        auto pedal = make<MuffFuzz>(c.id);
-        if (c.preparedAt > 0.0f)
-            moveTo(*pedal, c.preparedAt);
-        EXPECT_EQ(recordRateOf(c.id, *pedal), c.record) << c.id << " made at " << c.madeAt << ", prepared at "
-                                                        << c.preparedAt;
-    }
+    expectRecordChoices<MuffFuzz>(cases, recordsOf);
     EXPECT_EQ(fxHarmonixBigMuff::toneRecords().size(), 5u);
     EXPECT_EQ(fxBigMuff::toneRecords().size(), 2u);
     EXPECT_EQ(fxBassBigMuff::toneRecords().size(), 6u);

@@ -26,6 +26,9 @@ using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 using zorv::test::drive::make;
 using zorv::test::drive::moveTo;
+using zorv::test::drive::RecordCase;
+using zorv::test::drive::expectRecordChoices;
+using zorv::test::drive::recordRateOf;
 
 namespace {
 
@@ -40,14 +43,6 @@ private:
 
 std::span<const AmpRateRecords> recordsOf(const std::string& id) {
     return id == kFulltone ? fxFulltoneOCD::toneRecords() : fxDistortionOCD::toneRecords();
-}
-
-// The rate whose record the tone block reads, or 0 for none of them.
-float recordRateOf(const std::string& id, const OCDOverdrive& pedal) {
-    for (const AmpRateRecords& r : recordsOf(id))
-        if (pedal.blocks().tone.toneTable == r.tables[0])
-            return r.rate;
-    return 0.0f;
 }
 
 double onePoleLowPassDb(float b0, float a1, double f, double rate) {
@@ -187,7 +182,8 @@ TEST_F(OCD, RateChangeKeepsVoicingAndTone) {
         moveTo(*pedal, 48000.0f);
         expectVoicing(*pedal, true, id);
         EXPECT_EQ(pedal->getParameter(OCDOverdrive::kTone), 0.3f);
-        EXPECT_EQ(recordRateOf(id, *pedal), id == std::string(kFulltone) ? 48000.0f : 44100.0f) << id;
+        EXPECT_EQ(recordRateOf(recordsOf(id), pedal->blocks().tone), id == std::string(kFulltone) ? 48000.0f : 44100.0f)
+            << id;
         // Tone 0.3: 0.8 of row 1 and 0.2 of row 2 of the record in use.
         const float* table = pedal->blocks().tone.toneTable;
         const float u = 4.0f * 0.3f, t = u - 1.0f;
@@ -198,25 +194,13 @@ TEST_F(OCD, RateChangeKeepsVoicingAndTone) {
 // Records by exact rate, tried 44100, 32000, 22050, then 48000, 88200, 96000
 // for the Fulltone; an instance made at a rate without one starts from 44100.
 TEST_F(OCD, RecordChoiceByExactRate) {
-    const struct {
-        const char* id;
-        float madeAt;
-        float preparedAt;  // 0: not moved
-        float record;
-    } cases[] = {
+    const RecordCase cases[] = {
         {kDistortion, 48000.0f, 0.0f, 44100.0f},     {kDistortion, 96000.0f, 0.0f, 44100.0f},
         {kDistortion, 88200.0f, 22050.0f, 22050.0f}, {kDistortion, 32000.0f, 48000.0f, 32000.0f},
         {kFulltone, 96000.0f, 0.0f, 96000.0f},       {kFulltone, 22050.0f, 12345.0f, 22050.0f},
         {kFulltone, 192000.0f, 0.0f, 44100.0f},      {kFulltone, 44100.0f, 88200.0f, 88200.0f},
     };
-    for (const auto& c : cases) {
-        SampleRateScope scope(c.madeAt);
-        auto pedal = make<OCDOverdrive>(c.id);
-        if (c.preparedAt > 0.0f)
-            moveTo(*pedal, c.preparedAt);
-        EXPECT_EQ(recordRateOf(c.id, *pedal), c.record) << c.id << " made at " << c.madeAt << ", prepared at "
-                                                        << c.preparedAt;
-    }
+    expectRecordChoices<OCDOverdrive>(cases, recordsOf);
     EXPECT_EQ(fxFulltoneOCD::toneRecords().size(), 6u);
     EXPECT_EQ(fxDistortionOCD::toneRecords().size(), 3u);
 }
