@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "dsp/framework/DenormalGuard.h"
-#include "dsp/framework/LibCommon.h"
 #include "dsp/framework/WideText.h"
 #include "import/QzModel/ScopeLogger.h"
+#include "src/AudioProcessor/AudioProcessorManager/SampleRateListeners.h"
 #include "src/AudioProcessor/utility/LevelConversion.h"
 #include "src/AudioProcessor/utility/QzLog.h"
 
@@ -90,7 +90,8 @@ void AudioProcessorManagerImpl::setupAudioProcessing() {
 }
 
 void AudioProcessorManagerImpl::publishSampleRate(int32_t rate) {
-    LibCommon::setSharedSampleRate(static_cast<float>(rate));
+    // The block models follow it too, so new amp blocks are made at this rate.
+    publishEffectSampleRate(static_cast<float>(rate));
 }
 
 void AudioProcessorManagerImpl::applyFormat(double tempo) {
