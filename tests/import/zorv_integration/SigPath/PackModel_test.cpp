@@ -220,7 +220,7 @@ TYPED_TEST(PackModels, VersionsAreComparedAsFloatsAgainstTheKindsFormat) {
         bool ampLoads;
         bool pedalLoads;
     } rows[] = {
-        {"1.3", true, true}, {"1.4", true, false}, {"1.10", true, false}, {"1.5", false, false},
+        {"1.3", true, true}, {"1.4", true, false}, {"1.10", true, true}, {"1.5", false, false},
         {"(none)", true, true}, {"", true, true}, {"abc", true, true},
     };
     this->userPack("FIRST", "First");
@@ -243,8 +243,7 @@ TYPED_TEST(PackModels, VersionsAreComparedAsFloatsAgainstTheKindsFormat) {
             EXPECT_TRUE(recorder.seen.empty());
             const std::string app = std::string(Kind::version) + "00000";
             EXPECT_TRUE(this->log.contains("ampVersion= 1.500000, appVersion= " + app) ||
-                        this->log.contains("ampVersion= 1.400000, appVersion= " + app) ||
-                        this->log.contains("ampVersion= 1.100000, appVersion= " + app));
+                        this->log.contains("ampVersion= 1.400000, appVersion= " + app));
             EXPECT_TRUE(this->log.contains("is larger than appVersion(" + app + ")"));
         }
         this->model->offAll(listenerId);
@@ -301,8 +300,9 @@ TYPED_TEST(PackModels, AGoodLoadSetsTheValuesInOrderAndKeepsTheJsonUnselected) {
     const Json::Value json = model.toJson();
     EXPECT_EQ(json.getMemberNames(), Kind::isPedal ? Strings({"panelStyle", "sigPath"}) : Strings({"sigPath"}));
     EXPECT_EQ(json["sigPath"], model.getSigPath()->toJson());
-    if (Kind::isPedal)
+    if (Kind::isPedal) {
         EXPECT_EQ(json["panelStyle"], Json::Value("classic"));
+    }
 }
 
 TYPED_TEST(PackModels, ABrokenDataFileThrowsAndKeepsWhatWasSet) {
