@@ -15,9 +15,13 @@
 class AmpTwoSplitterRecords {
 public:
     AmpTwoSplitterRecords(const AmpToneRows& gain, const AmpToneRows& presence)
-        : gain44_(makeToneRecord(gain, 44100.0)),
+        : AmpTwoSplitterRecords(gain, gain, presence) {}
+    // A gain table whose band gains differ at 32000 (same crossovers, its
+    // own rows); the presence rows are the same at both rates.
+    AmpTwoSplitterRecords(const AmpToneRows& gain44, const AmpToneRows& gain32, const AmpToneRows& presence)
+        : gain44_(makeToneRecord(gain44, 44100.0)),
           presence44_(makeToneRecord(presence, 44100.0)),
-          gain32_(makeToneRecord(gain, 32000.0)),
+          gain32_(makeToneRecord(gain32, 32000.0)),
           presence32_(makeToneRecord(presence, 32000.0)),
           rates_{{
               {44100.0f, {gain44_.data(), presence44_.data()}},

@@ -18,6 +18,7 @@
 #include "dsp/amps/ampJCM800.h"
 #include "dsp/amps/ampJCM900.h"
 #include "dsp/amps/ampPlexi.h"
+#include "dsp/framework/FxRegistry.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BiquadCheck.h"
 #include "tests/support/EffectRig.h"
@@ -580,7 +581,10 @@ TEST_F(AmpModels, DistortA1kHzToneAtEveryRateAndAreQuietOnSilence) {
         const char* id;
         double minimumShare;  // of the 2nd and 3rd harmonics against the fundamental
     };
-    const Case cases[] = {{"JCM900", 0.01}, {"Plexi", 0.01}, {"AC Boost", 0.01}, {"Hiwatt103", 0.01}};
+    const Case cases[] = {{"JCM900", 0.01},        {"Plexi", 0.01},         {"AC Boost", 0.01},
+                          {"Hiwatt103", 0.01},     {"LaneyGH50", 0.01},     {"MatchlessDC30", 0.01},
+                          {"CrunchChannel", 0.01}, {"SexyChannel", 0.01},   {"LeadChannel", 0.01},
+                          {"EVH", 0.01},           {"EvhMarrik", 0.01}};
     for (const Case& c : cases) {
         for (const float rate : {32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f}) {
             SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(rate));
@@ -588,7 +592,7 @@ TEST_F(AmpModels, DistortA1kHzToneAtEveryRateAndAreQuietOnSilence) {
             const int frames = static_cast<int>(rate);
             const size_t from = static_cast<size_t>(rate / 10);
             {
-                const auto amp = model(c.id).make();
+                const auto amp = DSPLib::createFxById(c.id);
                 enable(*amp);
                 const std::vector<float> out = renderMono(*amp, zorv::test::sine(1000.0, rate, frames, kMinus12dB));
                 ASSERT_TRUE(allFinite(out));
@@ -598,7 +602,7 @@ TEST_F(AmpModels, DistortA1kHzToneAtEveryRateAndAreQuietOnSilence) {
                 EXPECT_GE(harmonics, c.minimumShare * fundamental) << "ratio " << harmonics / fundamental;
             }
             {
-                const auto amp = model(c.id).make();
+                const auto amp = DSPLib::createFxById(c.id);
                 enable(*amp);
                 const std::vector<float> out = renderMono(*amp, std::vector<float>(static_cast<size_t>(frames), 0.0f));
                 EXPECT_LT(zorv::test::peak(out.data() + from, frames - static_cast<int>(from)), 1e-6);
