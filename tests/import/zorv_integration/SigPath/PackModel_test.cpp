@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "tests/import/QzModel/TestModels.h"
 #include "tests/import/zorv_integration/SigPath/PackFixture.h"
 #include "tests/support/RegistryScope.h"
+#include "tests/support/UuidText.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 #include "tests/support/juce/LogCapture.h"
 
@@ -404,8 +404,7 @@ TYPED_TEST(PackModels, SaveAsMakesANewUserPackThatLoadsTheSame) {
     const std::string icon(std::string("\0\xff\x10", 3) + kIcon);
 
     const std::string id = model.saveAsNewUserAmp("N", icon);
-    EXPECT_TRUE(std::regex_match(id, std::regex("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")))
-        << id;
+    EXPECT_TRUE(isUuidText(id)) << id;
     const fs::path pack = this->userFolder() / id;
     EXPECT_EQ(entriesOf(pack), (Strings{"background.png", "com.quorzen.zorvamp.user", "data.json", "icon.png",
                                         "meta.json", "template.json"}));
