@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "dsp/framework/DelayBPM.h"
 #include "dsp/framework/FxLimits.h"
@@ -51,7 +52,7 @@ std::wstring balanceText(float v) {
 
 }  // namespace
 
-FxDelayEchoTape::FxDelayEchoTape() {
+FxDelayEchoTape::FxDelayEchoTape() : KnobFrame(kParameterCount) {
     echoBuffer_.resize(kMaxFxFrames);
     for (auto& buffer : headOutputs_)
         buffer.resize(kMaxFxFrames);
@@ -61,19 +62,6 @@ FxDelayEchoTape::FxDelayEchoTape() {
         setParameter(index, kDefaults[index]);
     setParameter(kTime, kDefaults[kTime]);
     meterDb_.store(0.0f, std::memory_order_relaxed);
-}
-
-void FxDelayEchoTape::setParameter(int32_t index, float value) {
-    if (!isParameterIndex(index))
-        return;
-    applyParameter(index, value);
-    parameters_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
-}
-
-float FxDelayEchoTape::getParameter(int32_t index) {
-    if (!isParameterIndex(index))
-        return 0.0f;
-    return parameters_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }
 
 std::array<float, FxDelayEchoTape::kHeadCount> FxDelayEchoTape::headDivisions(float time) noexcept {
@@ -185,8 +173,7 @@ void FxDelayEchoTape::refresh() {
 
 void FxDelayEchoTape::prepare() {
     refresh();
-    for (int32_t index : kPrepareOrder)
-        applyParameter(index, getParameter(index));
+    reapply(kPrepareOrder, static_cast<int32_t>(std::size(kPrepareOrder)));
 }
 
 void FxDelayEchoTape::processBlock(const FxBlock& block) {

@@ -8,7 +8,7 @@
 #include "dsp/framework/AudioNonLinearCurve.h"
 #include "dsp/framework/FiltBiQuad.h"
 #include "dsp/framework/FloatBuffer.h"
-#include "dsp/framework/FxCommon.h"
+#include "dsp/framework/KnobFrame.h"
 #include "dsp/framework/Random15.h"
 #include "dsp/pedals/delay/DelayTime.h"
 #include "dsp/pedals/delay/TapeTransport.h"
@@ -40,7 +40,7 @@
 // at prepare: tempoChanged does nothing. The constructor sets the defaults in
 // the order 0, 6, 1, 2, 3, 4, 5, 7, 8–12, 13, each acting then storing;
 // prepare restarts the heads and re-applies 2, 13, 8, 9, 10, 5, 4.
-class FxDelayEchoTape final : public FxCommon {
+class FxDelayEchoTape final : public KnobFrame<14> {
 public:
     static constexpr int32_t kInputGain = 0;
     static constexpr int32_t kBalance = 1;
@@ -63,10 +63,7 @@ public:
 
     FxDelayEchoTape();
 
-    void setParameter(int32_t index, float value) override;
-    float getParameter(int32_t index) override;
     std::wstring getParameterText(int32_t index) override;
-    int32_t getNumParameters() override { return kParameterCount; }
     // Restarts the heads (lines cleared, positions and times 0, no echo).
     void refresh() override;
     void prepare() override;
@@ -93,11 +90,10 @@ public:
     void seedWobble(uint64_t seed) noexcept { random_.seed(seed); }
 
 private:
-    void applyParameter(int32_t index, float value);
+    void applyParameter(int32_t index, float value) override;
     void applyTimes(float time);
     void runChunk(const float* inL, const float* inR, float* outL, float* outR, int32_t n) noexcept;
 
-    std::array<std::atomic<float>, kParameterCount> parameters_{};
     std::atomic<float> inputGain_{1.0f}, outputGain_{1.0f};
     std::atomic<int32_t> headMode_{6};
     std::atomic<float> syncSwitch_{1.0f};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "dsp/framework/FxLimits.h"
 #include "dsp/framework/UnitRange.h"
@@ -19,7 +20,7 @@ float shelfDb(float v) noexcept { return 20.0f * limitToUnit(v) - 10.0f; }
 
 }  // namespace
 
-fxDelayEchoplex::fxDelayEchoplex() {
+fxDelayEchoplex::fxDelayEchoplex() : KnobFrame(kParameterCount) {
     for (auto& buffer : echoes_)
         buffer.resize(kMaxFxFrames);
     setTapeCurve(saturation_);
@@ -32,19 +33,6 @@ float fxDelayEchoplex::freeSamples(float v, float rate) noexcept {
     const double x = static_cast<double>(limitToUnit(v));
     const double taper = 0.31467932 * x * x + 0.37623838 * x + 0.16335705 * x * x * x + 0.1445363 * x * x * x * x;
     return static_cast<float>((taper * 0.62 + 0.08) * static_cast<double>(rate));
-}
-
-void fxDelayEchoplex::setParameter(int32_t index, float value) {
-    if (!isParameterIndex(index))
-        return;
-    applyParameter(index, value);
-    parameters_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
-}
-
-float fxDelayEchoplex::getParameter(int32_t index) {
-    if (!isParameterIndex(index))
-        return 0.0f;
-    return parameters_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }
 
 void fxDelayEchoplex::applyParameter(int32_t index, float value) {
@@ -107,8 +95,7 @@ void fxDelayEchoplex::prepare() {
         designBodyVoicing(voicing);
     for (auto& filter : loopFilters_)
         filter.setCutoff(kLoopCutoffHz);
-    for (int32_t index : kPrepareOrder)
-        applyParameter(index, getParameter(index));
+    reapply(kPrepareOrder, static_cast<int32_t>(std::size(kPrepareOrder)));
 }
 
 void fxDelayEchoplex::processBlock(const FxBlock& block) {

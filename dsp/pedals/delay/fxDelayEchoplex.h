@@ -10,7 +10,7 @@
 #include "dsp/framework/FiltBiQuad.h"
 #include "dsp/framework/FiltOnePole.h"
 #include "dsp/framework/FloatBuffer.h"
-#include "dsp/framework/FxCommon.h"
+#include "dsp/framework/KnobFrame.h"
 #include "dsp/framework/Random15.h"
 #include "dsp/pedals/delay/DelayTime.h"
 #include "dsp/pedals/delay/TapeTransport.h"
@@ -36,7 +36,7 @@
 // defaults (acting then storing), then runs prepare: lines cleared, voicing
 // and loop filters designed, 2, 1, 3, 4, 5 and then 7 re-applied. refresh
 // clears the lines only (positions and times stay); tempoChanged re-applies 3.
-class fxDelayEchoplex final : public FxCommon {
+class fxDelayEchoplex final : public KnobFrame<8> {
 public:
     static constexpr int32_t kInputGain = 0;
     static constexpr int32_t kFeedback = 1;
@@ -55,10 +55,7 @@ public:
 
     fxDelayEchoplex();
 
-    void setParameter(int32_t index, float value) override;
-    float getParameter(int32_t index) override;
     std::wstring getParameterText(int32_t index) override;
-    int32_t getNumParameters() override { return kParameterCount; }
     void refresh() override;
     void tempoChanged() override { applyParameter(kTime, getParameter(kTime)); }
     void prepare() override;
@@ -76,13 +73,12 @@ public:
     void seedWobble(uint64_t seed) noexcept { random_.seed(seed); }
 
 private:
-    void applyParameter(int32_t index, float value);
+    void applyParameter(int32_t index, float value) override;
     // One side's echoes of a chunk: `buffer` holds the scaled input on entry
     // and the voiced echoes on return.
     void runSide(int side, float* buffer, int32_t n, float feedback, float echoLevel) noexcept;
     void runChunk(const float* inL, const float* inR, float* outL, float* outR, int32_t n) noexcept;
 
-    std::array<std::atomic<float>, kParameterCount> parameters_{};
     std::atomic<float> inputGain_{1.0f};
     std::atomic<float> feedback_{0.51f};
     std::atomic<float> echoLevel_{0.6f};
