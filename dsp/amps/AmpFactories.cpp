@@ -1,8 +1,11 @@
 #include "dsp/amps/AmpFactories.h"
 
 #include "dsp/amps/ampAC30TB.h"
+#include "dsp/amps/ampBogner.h"
 #include "dsp/amps/ampDeluxe57.h"
 #include "dsp/amps/ampDeluxe65.h"
+#include "dsp/amps/ampDrZ.h"
+#include "dsp/amps/ampENGL.h"
 #include "dsp/amps/ampEVH.h"
 #include "dsp/amps/ampGurus.h"
 #include "dsp/amps/ampHiwatt103.h"
@@ -12,6 +15,7 @@
 #include "dsp/amps/ampLaneyGH50.h"
 #include "dsp/amps/ampMatchlessDC30.h"
 #include "dsp/amps/ampPlexi.h"
+#include "dsp/amps/ampRectifier.h"
 #include "dsp/amps/ampTwin.h"
 #include "dsp/framework/FxRegistry.h"
 
@@ -36,6 +40,13 @@ void registerAmpFactories(FxRegistry& registry) {
     registry.add<ampJC120>("RolandJC120");
     registry.add<ampJC120Tellan>("JC120Tellan");
     registry.add<ampDeluxe57>("Deluxe57");
+    registry.add<ampRectifier>("Rectifier");
+    registry.add<ampRectifierYarvo>("RectifierYarvo");
+    registry.add<ampENGL>("ENGL");
+    registry.add<ampENGLMarrik>("ENGLMarrik");
+    registry.add<ampENGLTellan>("ENGLTellan");
+    registry.add<ampBogner>("Bogner");
+    registry.add<ampDrZ>("DrZ");
 }
 
 }  // namespace DSPLib

@@ -45,3 +45,10 @@ template <int Taps>
 int cabinetTapsFollowingRate(double rate) noexcept {
     return cabinetTapsAtRate(rate, Taps);
 }
+
+// The operating points of the two-stage high-gain preamps on the 12AX7
+// curve, the JCM800's: the first stage, then the second. With the curve's
+// clamps and coefficients they are the high-gain pair that the ENGL and
+// Bogner models drive, each with its own input gains.
+inline constexpr float kHighGainStage1Offset = 0.123f;
+inline constexpr float kHighGainStage2Offset = 0.12f;
