@@ -40,11 +40,19 @@ function(zorv_add_library name)
   endif()
 endfunction()
 
-# zorv_add_test(name SOURCES files... [DEPENDS libs...] [NO_DISCOVER] [LABELS ...])
+# zorv_add_test(name SOURCES files... [DEPENDS libs...] [NO_DISCOVER] [LABELS ...] [DISPLAY])
 # One GoogleTest binary; each test case becomes its own CTest entry so that
-# ctest -j spreads them over the cores.
+# ctest -j spreads them over the cores. DISPLAY: its cases need the display
+# fixture (tests/support/display/): they get the label "display" and the
+# shared Xvfb.
 function(zorv_add_test name)
-  cmake_parse_arguments(ARG "NO_DISCOVER;NO_MAIN" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DISCOVER;NO_MAIN;DISPLAY" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  set(fixture_properties)
+  if(ARG_DISPLAY)
+    list(APPEND ARG_LABELS display)
+    set(fixture_properties FIXTURES_REQUIRED zorv_display)
+    list(APPEND ARG_DEPENDS zorv_test_support_display)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   zorv_own_target(${name})
   target_link_libraries(${name} PRIVATE zorv_test_support ${ARG_DEPENDS})
@@ -63,10 +71,10 @@ function(zorv_add_test name)
   endif()
   if(ARG_NO_DISCOVER)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" ${fixture_properties})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+                         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" ${fixture_properties})
   endif()
 endfunction()
 

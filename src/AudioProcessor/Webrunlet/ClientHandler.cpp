@@ -234,8 +234,10 @@ Resource ClientHandler::callNative(const NativeCall& call) {
     {
         std::lock_guard<std::mutex> lock(callMutex_);
         try {
+            if (stopCalls_.fired())
+                throw CPipeException(zorv::pipe::PipeFailure::stopped);
             nativeCalls_.writeMessage(call.name, call.parameter);
-            reply = zorv::pipe::ReadPipeString(replies_);
+            reply = zorv::pipe::ReadPipeString(replies_, &stopCalls_);
         } catch (const CPipeException&) {
             LOG(ERROR) << "pipe error while executing command at c++ side,fn=" << call.name
                        << ",param=" << call.parameter;

@@ -74,6 +74,11 @@ public:
     // Any thread.
     BrowserRef mainBrowser() const;
 
+    // Makes a native call that waits for its reply give up as failed (the
+    // page gets "undefined"), and every later call fail at once: the
+    // shutdown's step, so no unanswered call holds the process. Any thread.
+    void stopNativeCalls() noexcept { stopCalls_.fire(); }
+
     // What a renderer crash reloads: the "url" switch, else the start-up page.
     const std::string& startupAddress() const { return startupAddress_; }
 
@@ -112,6 +117,7 @@ private:
     zorv::pipe::PipeWriter nativeCalls_;
     std::mutex callMutex_;
     zorv::process::PipeEnd replies_;
+    zorv::process::StopSignal stopCalls_;
 
     // Guards the browsers and the console path.
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/AudioProcessor/CefIntegration/PipeProtocol/NativeCallAddress.h"
+#include "src/AudioProcessor/CefIntegration/PipeProtocol/PercentEscapes.h"
 
 namespace webrunlet {
 
@@ -15,23 +16,7 @@ constexpr std::string_view kFileScheme = "file://";
 }  // namespace
 
 std::string percentEncode(std::string_view text, std::string_view alsoKept) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~' ||
-                          alsoKept.find(ch) != std::string_view::npos;
-        if (kept) {
-            encoded.push_back(ch);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[c >> 4]);
-            encoded.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return encoded;
+    return zorv::pipe::percentEncode(text, alsoKept);
 }
 
 std::string fileAddressOf(const fs::path& path) { return std::string(kFileScheme) + percentEncode(path.string(), "/"); }

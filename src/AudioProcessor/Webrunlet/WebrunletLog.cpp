@@ -37,10 +37,15 @@ void setUpLogging(const std::string& programName) {
         if (ec || !fs::is_directory(folder, ec)) {
             FLAGS_logtostderr = true;
         } else {
+            // glog names a file by the prefix, the time and the process id
+            // only: four severities under one prefix would race for one name,
+            // and all but the first would fail ("could not create log file")
+            // on standard error. Every line lands in the INFO file anyway, so
+            // that file is the one; the others are not made.
             const std::string prefix = (folder / "Webrunlet.").string();
-            for (google::LogSeverity severity : {google::GLOG_INFO, google::GLOG_WARNING,
-                                                 google::GLOG_ERROR, google::GLOG_FATAL})
-                google::SetLogDestination(severity, prefix.c_str());
+            google::SetLogDestination(google::GLOG_INFO, prefix.c_str());
+            for (google::LogSeverity severity : {google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL})
+                google::SetLogDestination(severity, "");
         }
         programNameStore = new std::string(programName);
         if (!google::IsGoogleLoggingInitialized())

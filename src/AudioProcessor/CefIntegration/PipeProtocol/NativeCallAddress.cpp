@@ -1,17 +1,9 @@
 #include "src/AudioProcessor/CefIntegration/PipeProtocol/NativeCallAddress.h"
 
+#include "src/AudioProcessor/CefIntegration/PipeProtocol/PercentEscapes.h"
+
 namespace zorv::pipe {
 namespace {
-
-int hexDigit(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The key and "=" that follow the "?".
 constexpr std::size_t kKeyLength = 2;
@@ -23,8 +15,8 @@ std::string decodeNativeCallParameter(std::string_view encoded) {
     decoded.reserve(encoded.size());
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         const bool escape = encoded[i] == '%' && i + 2 < encoded.size();
-        const int high = escape ? hexDigit(encoded[i + 1]) : -1;
-        const int low = high >= 0 ? hexDigit(encoded[i + 2]) : -1;
+        const int high = escape ? hexDigitValue(encoded[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(encoded[i + 2]) : -1;
         if (low >= 0) {
             decoded.push_back(static_cast<char>(high * 16 + low));
             i += 2;
