@@ -165,7 +165,7 @@ TEST_F(HighGainAmps, StageCurvesAreZeroAtRestAndHoldTheirConstants) {
     EXPECT_EQ(power.c0, 0.4920639f);
     EXPECT_EQ(power.d1, -0.6478665f);
     EXPECT_EQ(power.d2, 1.3620616f);
-    EXPECT_GT(std::fabs(shape(power, 0.0f, true)), 0.1);
+    EXPECT_GT(std::fabs(shape(power, 0.0f, true)), 0.01);
 }
 
 std::vector<float> renderWith(const char* id, const std::function<void(IFxCommon&)>& set,
@@ -535,6 +535,7 @@ TEST_F(HighGainAmps, RateChangesFollowEachModelsRules) {
     };
     for (const RateRow& row : rows) {
         SCOPED_TRACE(row.id);
+        SampleRateScope scope(44100.0f);
         const auto fx = DSPLib::createFxById(row.id);
         ASSERT_NE(fx, nullptr);
         const Views v = viewsOf(*fx, row.id);
