@@ -383,6 +383,14 @@ TEST_F(HighGainAmps, BognerKeepsItsRecordsAndCabinetOffItsListedRates) {
     SampleRateScope at44(44100.0f);
     ampBogner fresh;
     EXPECT_NEAR(fresh.blocks().inputHighPass.hpCoeff, 0.9778796, 1e-6);
+
+    // One first prepared at 48000 holds the 44100 cabinet too, never the
+    // entry the cabinet starts with.
+    SampleRateScope at48(48000.0f);
+    ampBogner born48;
+    EXPECT_EQ(born48.blocks().cabinet.impulse(), entry44.impulse);
+    EXPECT_EQ(born48.blocks().cabinet.tapCount(), ampBogner::kCabinetTaps);
+    EXPECT_EQ(born48.blocks().cabinet.cabinetIndex(), ampBogner::kCabinet);
 }
 
 TEST_F(HighGainAmps, DrZToneStackAlwaysHoldsTheMiddleAtHalf) {
