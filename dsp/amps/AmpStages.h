@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
+#include "dsp/amps/AmpOversampling.h"
 #include "dsp/framework/AudioNonLinearCurve.h"
+#include "dsp/framework/FiltOnePole.h"
 
 // The 12AX7 record of the curve library, the triode behind the tube stages
 // of the fixed guitar models.
@@ -52,3 +56,23 @@ int cabinetTapsFollowingRate(double rate) noexcept {
 // Bogner models drive, each with its own input gains.
 inline constexpr float kHighGainStage1Offset = 0.123f;
 inline constexpr float kHighGainStage2Offset = 0.12f;
+
+// The oversampled section of the two-stage preamps: out (n ≤ kMaxFxFrames
+// base-rate samples) up-sampled into the section's buffer, the first FIR, the
+// first stage, the DC blocker at the raised rate, the model's own inter-stage
+// step on the raised buffer (interStage(buffer, raisedLength)), the second
+// stage, the second FIR, and down-sampled back into out.
+template <typename InterStage>
+void processTwoTubeStages(AmpOversampling& os, AudioNonLinearCurve& tube1, FiltOnePole& dcBlock,
+                          AudioNonLinearCurve& tube2, float* out, int32_t n, InterStage&& interStage) noexcept {
+    float* up = os.buffer(n);
+    const int32_t m = os.raised(n);
+    os.up(out, up, n);
+    os.antiAlias1.process(up, up, m);
+    tube1.processPolynomial(up, up, m);
+    dcBlock.processDcBlock(up, up, m);
+    interStage(up, m);
+    tube2.processPolynomial(up, up, m);
+    os.antiAlias2.process(up, up, m);
+    os.down(up, out, n);
+}

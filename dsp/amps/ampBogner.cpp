@@ -158,19 +158,11 @@ void ampBogner::processChain(const float* in, float* out, int32_t n) noexcept {
     Blocks& b = blocks_;
     b.master.target = masterTarget_.load(std::memory_order_relaxed);
 
-    float* up = b.oversampling.buffer(n);
-    const int32_t m = b.oversampling.raised(n);
     b.inputHighPass.processHighPass(in, out, n);
     b.inputMidCut.process(out, out, n);
     b.gainSplitter.process(out, out, n);
-    b.oversampling.up(out, up, n);
-    b.oversampling.antiAlias1.process(up, up, m);
-    b.tube1.processPolynomial(up, up, m);
-    b.dcBlock1.processDcBlock(up, up, m);
-    b.interStageLowPass.processBlock(up, up, m);
-    b.tube2.processPolynomial(up, up, m);
-    b.oversampling.antiAlias2.process(up, up, m);
-    b.oversampling.down(up, out, n);
+    processTwoTubeStages(b.oversampling, b.tube1, b.dcBlock1, b.tube2, out, n,
+                         [&b](float* up, int32_t m) { b.interStageLowPass.processBlock(up, up, m); });
     b.dcBlock2.processDcBlock(out, out, n);
     b.sag.process(out, out, n);
     b.presenceSplitter.process(out, out, n);

@@ -178,18 +178,11 @@ void AmpENGLCore::processChain(const float* in, float* out, int32_t n) noexcept 
     b.tube1.setInputGain(drive1_.load(std::memory_order_relaxed));
     b.tube2.setInputGain(drive2_.load(std::memory_order_relaxed));
 
-    float* up = b.oversampling.buffer(n);
-    const int32_t m = b.oversampling.raised(n);
     b.inputLowShelf.processBlock(in, out, n);
     b.gainSplitter.process(out, out, n);
-    b.oversampling.up(out, up, n);
-    b.oversampling.antiAlias1.process(up, up, m);
-    b.tube1.processPolynomial(up, up, m);
-    b.dcBlock1.processDcBlock(up, up, m);
-    processBiquadCascade<2>({&b.interStageLowPass1, &b.interStageLowPass2}, up, up, m);
-    b.tube2.processPolynomial(up, up, m);
-    b.oversampling.antiAlias2.process(up, up, m);
-    b.oversampling.down(up, out, n);
+    processTwoTubeStages(b.oversampling, b.tube1, b.dcBlock1, b.tube2, out, n, [&b](float* up, int32_t m) {
+        processBiquadCascade<2>({&b.interStageLowPass1, &b.interStageLowPass2}, up, up, m);
+    });
     b.dcBlock2.processDcBlock(out, out, n);
     b.presenceSplitter.process(out, out, n);
     b.tonestack.process(out, out, n);

@@ -198,20 +198,12 @@ void AmpRectifierCore::processChain(const float* in, float* out, int32_t n) noex
     // The treble cut runs while the knob is below 0.5 (NaN reads as 0).
     const bool trebleCut = variant_.speakerVoicing && !switchOnAtOrAbove(value(kKnob6), 0.5f);
 
-    float* up = b.oversampling.buffer(n);
-    const int32_t m = b.oversampling.raised(n);
     processBiquadCascade<2>({&b.inputLowPass, &b.inputLowShelf}, in, out, n);
     b.gainSplitter.process(out, out, n);
     if (variant_.knobShelves)
         processBiquadCascade<2>({&b.knobLowShelf, &b.knobHighShelf}, out, out, n);
-    b.oversampling.up(out, up, n);
-    b.oversampling.antiAlias1.process(up, up, m);
-    b.tube1.processPolynomial(up, up, m);
-    b.dcBlock.processDcBlock(up, up, m);
-    b.interStageLowPass.process(up, up, m);
-    b.tube2.processPolynomial(up, up, m);
-    b.oversampling.antiAlias2.process(up, up, m);
-    b.oversampling.down(up, out, n);
+    processTwoTubeStages(b.oversampling, b.tube1, b.dcBlock, b.tube2, out, n,
+                         [&b](float* up, int32_t m) { b.interStageLowPass.process(up, up, m); });
     b.presenceSplitter.process(out, out, n);
     b.tonestack.process(out, out, n);
     applySmoothedGain(b.master, out, out, n);
