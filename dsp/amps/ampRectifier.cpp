@@ -4,7 +4,6 @@
 
 #include "dsp/amps/AmpStages.h"
 #include "dsp/amps/ampJCM800.h"
-#include "dsp/framework/UnitRange.h"
 
 namespace {
 
@@ -67,9 +66,6 @@ constexpr int32_t kDcBlockHz = 20;
 // The one-pole between the stages, a float division: 797.5 Hz at the base
 // rate, acting at 1595 Hz at the raised one.
 constexpr double kInterStageLowPassHz = 1595.0;
-// The knob shelves span ±15 dB around flat at 0.5.
-constexpr float kKnobShelfSpanDb = 30.0f;
-constexpr float kKnobShelfFloorDb = -15.0f;
 
 // The gain splitter: from −68 dB at 0 to nearly unity mids at 1.
 const AmpToneRows kGainRows{{
@@ -113,9 +109,7 @@ const AmpRectifierCore::Curve& AmpRectifierCore::curveA() noexcept { return kCur
 const AmpRectifierCore::Curve& AmpRectifierCore::curveB() noexcept { return kCurveB; }
 const AmpToneRows& AmpRectifierCore::gainRows() noexcept { return kGainRows; }
 
-float AmpRectifierCore::knobShelfGainDb(float v) noexcept {
-    return kKnobShelfSpanDb * limitToUnit(v) + kKnobShelfFloorDb;
-}
+float AmpRectifierCore::knobShelfGainDb(float v) noexcept { return eqKnobGainDb(v); }
 
 std::span<const AmpRateRecords> ampRectifier::toneRecords() {
     // Built once, on first construction, off the audio thread.

@@ -32,6 +32,22 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
          .extraRates = {22050.0f}},
         {.id = "VESK.VoxV810", .reason = "plays at 22050 Hz, where its 10000 Hz tone is still below Nyquist",
          .extraRates = {22050.0f}},
+        {.id = "VESK.FulltoneOCD", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "SABdriver", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "VESK.HarmonixBigMuff",
+         .reason = "plays at 22050 Hz on the record it had and its FIRs' taps for that rate",
+         .extraRates = {22050.0f}},
+        {.id = "GuitarMuff", .reason = "plays at 22050 Hz on the record it had and its FIRs' taps for that rate",
+         .extraRates = {22050.0f}},
+        {.id = "BassBigMuff", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "Fuzz", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "VESK.Fuzz", .reason = "carries a tone record for 22050 Hz", .extraRates = {22050.0f}},
+        {.id = "VESK.FuzzFactory",
+         .reason = "carries a tone record for 22050 Hz; its octave voice shifts in segments of the blocks it is "
+                   "handed, so its output depends on how the input is cut into blocks (two instances fed the same "
+                   "blocks agree)",
+         .blockSizeInvariant = false,
+         .extraRates = {22050.0f}},
         {.id = "VESK.BassStereoChorus", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
          .extraRates = {22050.0f}},
         {.id = "VESK.StereoChorusRack", .reason = "plays at 22050 Hz, where its high cut is held below Nyquist",
@@ -42,6 +58,13 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
                    "about 120",
          .peakBound = 200.0f},
         {.id = "VESK.Mixer", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4},
+        {.id = "RedHead", .reason = "its EQ gains glide once per block", .blockSizeInvariant = false},
+        {.id = "PowerAmp",
+         .reason = "carries a presence record for 22050 Hz; its power pair swings to ±1.97 at full drive, and its DC "
+                   "blocker, +6.5 dB low peak, cabinet 22 and output gain of 2 take the suite's loudest inputs to "
+                   "about 16.2",
+         .peakBound = 32.0f,
+         .extraRates = {22050.0f}},
         {.id = "VESK.Splitter", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4,
          .writesPathB = true},
     };
