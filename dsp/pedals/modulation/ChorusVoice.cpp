@@ -3,13 +3,46 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/framework/ValueLimits.h"
+#include "dsp/pedals/modulation/ModulationGlide.h"
 
 namespace {
 
 constexpr int32_t kLongestPeriod = 1 << 30;
-// The furthest a tap may read back: the oldest sample still in the line.
-constexpr float kLongestDelay = static_cast<float>(ChorusVoice::kLineLength - 1);
+
+// A read-first delay inside 1 … N − 2 samples, NaN as the shortest.
+inline float boundDelay(float samples) noexcept {
+    return samples >= ChorusVoice::kShortestDelay ? std::min(samples, ChorusVoice::kLongestDelay)
+                                                  : ChorusVoice::kShortestDelay;
+}
+
+// The reads of one sample: which delays, in which direction of the sweep,
+// and how often each read counts.
+struct TapPlan {
+    int32_t reads = 0;
+    int32_t repeat = 1;
+    float delay[ChorusVoice::kMaxTaps] = {};
+    float direction[ChorusVoice::kMaxTaps] = {};
+};
+
+TapPlan planTaps(int32_t form, int32_t count, const float* t) noexcept {
+    TapPlan plan;
+    if (count <= 0)
+        return plan;
+    if (form == ChorusVoice::chosenByCount) {
+        // Tap N − 1's form, N times: the second and fourth forms move against the sweep.
+        plan.reads = 1;
+        plan.repeat = count;
+        plan.delay[0] = t[count - 1];
+        plan.direction[0] = (count & 1) ? 1.0f : -1.0f;
+        return plan;
+    }
+    plan.reads = count;
+    for (int32_t k = 0; k < count; ++k) {
+        plan.delay[k] = t[k];
+        plan.direction[k] = (k & 1) ? -1.0f : 1.0f;
+    }
+    return plan;
+}
 
 // floor(q) for the read positions (−10 000 < q < 10 000): the baseline
 // instruction set has no rounding instruction, and std::floor is a call.
@@ -41,6 +74,11 @@ float ChorusVoice::lfoValue(int32_t shape, int32_t p, float r, float fs) noexcep
             const float m = static_cast<float>(p % period);
             return 1.0f - (h - std::fabs(m - h)) * (2.0f / h);
         }
+        case square: {
+            // +1 over the first half of the whole samples of a period, −1 over the rest.
+            const int32_t period = periodOf(fs / r);
+            return p % period < period / 2 ? 1.0f : -1.0f;
+        }
         default: {
             const int32_t period = periodOf(fs / r);
             const int32_t rise = static_cast<int32_t>(period * (shape == risingSaw ? 0.9 : 0.1));
@@ -53,14 +91,16 @@ float ChorusVoice::lfoValue(int32_t shape, int32_t p, float r, float fs) noexcep
     }
 }
 
-void ChorusVoice::run(const float* in, float* wet, int32_t n, float fs) noexcept {
+void ChorusVoice::run(const float* in, float* wet, int32_t n, float fs, bool glide) noexcept {
     const float rateGoal = rateTarget.load(std::memory_order_relaxed);
     const float depthGoal = depthTarget.load(std::memory_order_relaxed);
     const int32_t form = shape.load(std::memory_order_relaxed);
     const int32_t count = std::clamp(taps.load(std::memory_order_relaxed), 0, kMaxTaps);
+    const float direction = sign.load(std::memory_order_relaxed) < 0.0f ? -1.0f : 1.0f;
     float t[kMaxTaps];
     for (int32_t k = 0; k < kMaxTaps; ++k)
         t[k] = tapDelay[static_cast<std::size_t>(k)].load(std::memory_order_relaxed);
+    const TapPlan plan = planTaps(tapForm.load(std::memory_order_relaxed), count, t);
     const double rateFs = fs;
 
     float* line = line_.data();
@@ -68,22 +108,22 @@ void ChorusVoice::run(const float* in, float* wet, int32_t n, float fs) noexcept
     int32_t p = phase;
     int32_t w = writeIndex >= 0 && writeIndex < kLineLength ? writeIndex : 0;
     for (int32_t i = 0; i < n; ++i) {
-        const float rateStep = rateGoal - r;
-        r = static_cast<float>(static_cast<double>(r) + static_cast<double>(rateStep) * 0.01);
-        const float depthStep = depthGoal - d;
-        d = static_cast<float>(static_cast<double>(d) + static_cast<double>(depthStep) * 0.0005);
-        // A rate that gives no countable period (not a positive number, or
-        // so slow that the period overflows) holds the LFO where it is.
-        if (r > 0.0f) {
+        if (glide) {
+            r = glideStep(r, rateGoal, 0.01);
+            d = glideStep(d, depthGoal, 0.0005);
+        }
+        // A rate that is not a positive number holds the LFO where it is, and
+        // so does a rate above fs for the shapes that count whole samples.
+        if (r > 0.0f && (form == sine || r <= fs)) {
             const float next = lfoValue(form, p, r, fs);
             if (std::isfinite(next))
                 v = next;
         }
 
-        const float swing = d * v;
+        const float swing = d * direction * v;
         double sum = 0.0;
-        for (int32_t k = 0; k < count; ++k) {
-            const float delay = limitDelay((k & 1) ? t[k] - swing : t[k] + swing, kLongestDelay);
+        for (int32_t k = 0; k < plan.reads; ++k) {
+            const float delay = boundDelay(plan.delay[k] + plan.direction[k] * swing);
             double q = static_cast<double>(w) - static_cast<double>(delay);
             int32_t index = floorToInt(q);
             if (index < 0) {
@@ -92,7 +132,9 @@ void ChorusVoice::run(const float* in, float* wet, int32_t n, float fs) noexcept
             }
             const double f = q - index;
             const int32_t next = index + 1 < kLineLength ? index + 1 : 0;
-            sum += static_cast<double>(line[index]) * (1.0 - f) + f * static_cast<double>(line[next]);
+            const double read = static_cast<double>(line[index]) * (1.0 - f) + f * static_cast<double>(line[next]);
+            for (int32_t again = 0; again < plan.repeat; ++again)
+                sum += read;
         }
         wet[i] = static_cast<float>(static_cast<double>(wet[i]) + sum);
 
