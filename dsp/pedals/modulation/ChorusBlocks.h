@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dsp/framework/FloatBuffer.h"
 #include "dsp/framework/FxLimits.h"
+#include "dsp/pedals/modulation/ChorusVoice.h"
 
 // The block plumbing the two-voice choruses share around their voice steps.
 
@@ -19,6 +21,23 @@ void runChorusPieces(float** in, float** out, int32_t n, int32_t channels, Chunk
         float* outputs[2] = {out[0] + pos, channels > 1 ? out[1] + pos : nullptr};
         chunk(inputs, outputs, std::min(kMaxFxFrames, n - pos), channels);
     }
+}
+
+// One voice's wet signal for a piece: the buffer (reserved for
+// kMaxFxFrames) set to n samples and zeroed, then the voice's output added.
+inline float* runVoiceWet(ChorusVoice& voice, FloatBuffer& buffer, const float* in, int32_t n, float fs,
+                          bool glide = true) noexcept {
+    float* wet = buffer.resize(n);
+    std::fill_n(wet, n, 0.0f);
+    voice.run(in, wet, n, fs, glide);
+    return wet;
+}
+
+// The one-channel output: out = ((1 − mix)·in + mix·wet)·gain.
+inline void mixDryWet(const float* in, const float* wet, float* out, int32_t n, float mix, float gain = 1.0f) noexcept {
+    const float dry = 1.0f - mix;
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = (dry * in[i] + mix * wet[i]) * gain;
 }
 
 // The stereo output of the rack-style choruses: the two wet signals through

@@ -90,23 +90,15 @@ void FixedStereoChorus::processChunk(const float* const* in, float* const* out, 
     const float fs = sharedSampleRate();
     const float mix = mix_.load(std::memory_order_relaxed);
     const float gain = voicing_.outputGain;
-    float* wetA = wetA_.resize(n);
-    std::fill_n(wetA, n, 0.0f);
-    voiceA_.run(in[0], wetA, n, fs);
+    float* wetA = runVoiceWet(voiceA_, wetA_, in[0], n, fs);
     // Each wet signal through its treble shelf, then its bass peak.
     if (voicing_.filtered)
         processBiquadCascade<2>({&trebleA_, &bassA_}, wetA, wetA, n);
     if (channels == 1) {
-        const float dry = 1.0f - mix;
-        const float* inA = in[0];
-        float* outA = out[0];
-        for (int32_t i = 0; i < n; ++i)
-            outA[i] = (dry * inA[i] + mix * wetA[i]) * gain;
+        mixDryWet(in[0], wetA, out[0], n, mix, gain);
         return;
     }
-    float* wetB = wetB_.resize(n);
-    std::fill_n(wetB, n, 0.0f);
-    voiceB_.run(in[1], wetB, n, fs);
+    float* wetB = runVoiceWet(voiceB_, wetB_, in[1], n, fs);
     if (voicing_.filtered)
         processBiquadCascade<2>({&trebleB_, &bassB_}, wetB, wetB, n);
     MidSideMix stereo;

@@ -6,6 +6,7 @@
 #include "dsp/framework/PotTaper.h"
 #include "dsp/framework/StringFormat.h"
 #include "dsp/framework/UnitRange.h"
+#include "dsp/pedals/modulation/ChorusBlocks.h"
 
 namespace {
 
@@ -84,11 +85,9 @@ void FxBassChorus::processBlock(const FxBlock& block) {
 }
 
 void FxBassChorus::processChunk(const float* in, float* out, int32_t n) noexcept {
-    float* wet = wet_.resize(n);
-    std::fill_n(wet, n, 0.0f);
     float* fed = highPassed_.resize(n);
     lowCut_.process(in, fed, n);
-    voice_.run(fed, wet, n, sharedSampleRate());
+    const float* wet = runVoiceWet(voice_, wet_, fed, n, sharedSampleRate());
     const float gain = mix_.load(std::memory_order_relaxed) * level_.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < n; ++i)
         out[i] = gain * wet[i] + in[i];

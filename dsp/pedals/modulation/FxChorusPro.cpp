@@ -17,26 +17,15 @@ const ProChorusVoicing kVoicing{
     .firstTapSeconds = 0.0021,
 };
 
-// The "12AX7" triode quartic, set field by field at its full precision,
-// around 0: c0 = 0, so silence stays silence. It inverts, with a slope of
-// about −1.75 for small signals, and clamps at −0.618 and +0.833.
-void setTriodeCurve(AudioNonLinearCurve& curve) noexcept {
-    curve.inGain = 1.0f;
-    curve.offset = 0.0f;
-    curve.outGain = 1.0f;
-    curve.lo = -0.617680013f;
-    curve.hi = 0.833280027f;
-    curve.c0 = 0.0f;
-    curve.c1 = -1.74584961f;
-    curve.c2 = -1.46326172f;
-    curve.c3 = 0.824145555f;
-    curve.c4 = 1.06626308f;
-}
+// The "12AX7" triode quartic at its full precision around 0 (c0 = 0, so
+// silence stays silence). It inverts, with a slope of about −1.75 for small
+// signals, and clamps at −0.618 and +0.833.
+constexpr float kTriode[] = {-0.617680013f, 0.833280027f, -1.74584961f, -1.46326172f, 0.824145555f, 1.06626308f};
 
 }  // namespace
 
 FxChorusPro::FxChorusPro() : ProChorus(kVoicing) {
-    setTriodeCurve(curve_);
+    curve_.setCurve(1.0f, 1.0f, 0.0f, kTriode[0], kTriode[1], 0.0f, kTriode[2], kTriode[3], kTriode[4], kTriode[5]);
     wet_.reserve(kMaxFxFrames);
     conditioned_.reserve(kMaxFxFrames);
     construct();
@@ -103,9 +92,7 @@ void FxChorusPro::runChannel(ChorusVoice& voice, bool glide, const float* in, fl
     for (int32_t i = 0; i < n; ++i)
         fed[i] = in[i] * drive;
     curve_.processPolynomialAlt(fed, fed, n);
-    float* wet = wet_.resize(n);
-    std::fill_n(wet, n, 0.0f);
-    voice.run(fed, wet, n, sharedSampleRate(), glide);
+    const float* wet = runVoiceWet(voice, wet_, fed, n, sharedSampleRate(), glide);
     const float level = level_.load(std::memory_order_relaxed);
     for (int32_t i = 0; i < n; ++i)
         out[i] = wet[i] * level + in[i];

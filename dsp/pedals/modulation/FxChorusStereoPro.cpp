@@ -99,20 +99,15 @@ void FxChorusStereoPro::processBlock(const FxBlock& block) {
 void FxChorusStereoPro::processChunk(const float* const* in, float* const* out, int32_t n, int32_t channels) noexcept {
     const float fs = sharedSampleRate();
     const float mix = mix_.load(std::memory_order_relaxed);
-    const float dry = 1.0f - mix;
-    float* wetA = wetA_.resize(n);
-    std::fill_n(wetA, n, 0.0f);
-    voiceA_.run(in[0], wetA, n, fs);
-    const float* inA = in[0];
-    float* outA = out[0];
+    float* wetA = runVoiceWet(voiceA_, wetA_, in[0], n, fs);
     if (channels == 1) {
-        for (int32_t i = 0; i < n; ++i)
-            outA[i] = dry * inA[i] + mix * wetA[i];
+        mixDryWet(in[0], wetA, out[0], n, mix);
         return;
     }
-    float* wetB = wetB_.resize(n);
-    std::fill_n(wetB, n, 0.0f);
-    voiceB_.run(in[1], wetB, n, fs);
+    float* wetB = runVoiceWet(voiceB_, wetB_, in[1], n, fs);
+    const float dry = 1.0f - mix;
+    const float* inA = in[0];
+    float* outA = out[0];
     const float s = spread();
     const float* inB = in[1];
     float* outB = out[1];

@@ -289,22 +289,14 @@ void FxStereoChorusRack::processBlock(const FxBlock& block) {
 void FxStereoChorusRack::processChunk(const float* const* in, float* const* out, int32_t n, int32_t channels) noexcept {
     const float fs = sharedSampleRate();
     const float mix = mix_.load(std::memory_order_relaxed);
-    const float dry = 1.0f - mix;
-    float* wetA = wetA_.resize(n);
-    std::fill_n(wetA, n, 0.0f);
-    voiceA_.run(in[0], wetA, n, fs);
+    float* wetA = runVoiceWet(voiceA_, wetA_, in[0], n, fs);
     // Each wet signal through its low cut, then its high cut.
     processBiquadCascade<2>({&lowCutA_, &highCutA_}, wetA, wetA, n);
-    const float* inA = in[0];
-    float* outA = out[0];
     if (channels == 1) {
-        for (int32_t i = 0; i < n; ++i)
-            outA[i] = dry * inA[i] + mix * wetA[i];
+        mixDryWet(in[0], wetA, out[0], n, mix);
         return;
     }
-    float* wetB = wetB_.resize(n);
-    std::fill_n(wetB, n, 0.0f);
-    voiceB_.run(in[1], wetB, n, fs);
+    float* wetB = runVoiceWet(voiceB_, wetB_, in[1], n, fs);
     processBiquadCascade<2>({&lowCutB_, &highCutB_}, wetB, wetB, n);
     MidSideMix stereo;
     stereo.side = sideGain_.load(std::memory_order_relaxed);
