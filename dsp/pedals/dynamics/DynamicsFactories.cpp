@@ -15,6 +15,7 @@
 #include "dsp/pedals/dynamics/FxPreEQ.h"
 #include "dsp/pedals/dynamics/FxRedComp.h"
 #include "dsp/pedals/dynamics/FxVolume.h"
+#include "dsp/pedals/dynamics/ToneMatching.h"
 #include "dsp/pedals/dynamics/fxCompressor.h"
 #include "dsp/pedals/dynamics/fxEQAttack.h"
 #include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
@@ -66,6 +67,8 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<fxNoisegateMarrik>("NoisegateMarrik");
     registry.add<fxISPDecimatorG>("VESK.ISPDecimator");
     registry.add<FxVolume>("VESK.Volume");
+    // Tone matching.
+    registry.add<ToneMatching>("zorv.toneMatching");
 }
 
 }  // namespace DSPLib
