@@ -6,8 +6,10 @@
 // in blocks of 64 and 512, per stereo frame: two 2048-tap convolutions, six
 // biquads and the mix. "analysis": the one push that completes the analyser's
 // FIFO, eight windowed 4096-point transforms and their magnitudes (the rest of
-// the FIFO is filled outside the timing). The learning state itself is in
-// bench_fx (fx/zorv.toneMatching/...).
+// the FIFO is filled outside the timing). "compute": command 0.3 on the
+// message thread, which the audio thread may wait for behind the node lock
+// (goal under 1 ms). The learning state itself is in bench_fx
+// (fx/zorv.toneMatching/...).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "dsp/pedals/delay/FirDesign.h"
 #include "dsp/pedals/delay/MinimumPhase.h"
 #include "dsp/pedals/dynamics/ToneMatchAnalyzer.h"
+#include "dsp/pedals/dynamics/ToneMatching.h"
 
 namespace {
 
@@ -107,8 +110,33 @@ void BM_ToneMatchAnalysis(benchmark::State& state) {
     }
 }
 
+void BM_ToneMatchCompute(benchmark::State& state) {
+    ToneMatching fx;
+    std::vector<float> x = zorv::bench::benchNoise(4096, 0.25f);
+    fx.setEnabled(true);
+    float* ins[] = {x.data(), x.data()};
+    std::vector<float> outL(4096), outR(4096);
+    float* outs[] = {outL.data(), outR.data()};
+    const auto learn = [&](float start, float store) {
+        fx.setParameter(0, start);
+        for (int pos = 0; pos < ToneMatchAnalyzer::kFifoLength; pos += 4096)
+            fx.processBlock(FxBlock{2, 4096, ins, outs, ins});
+        fx.setParameter(0, store);
+    };
+    learn(0.1f, 0.101f);
+    learn(0.2f, 0.201f);
+    for (auto _ : state) {
+        fx.setParameter(0, 0.0f);
+        fx.setParameter(0, 0.3f);
+        benchmark::DoNotOptimize(fx.curve());
+    }
+    if (!fx.curveValid())
+        state.SkipWithError("no curve was computed");
+}
+
 }  // namespace
 
+BENCHMARK(BM_ToneMatchCompute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToneMatchApplying)->Arg(64)->Arg(512);
 BENCHMARK(BM_ToneMatchAnalysis)->Unit(benchmark::kMicrosecond);
 
