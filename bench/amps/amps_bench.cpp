@@ -63,4 +63,8 @@ BENCHMARK_CAPTURE(BM_Amp, Deluxe65, "Deluxe65")->Arg(64)->Arg(96)->Arg(512)->Arg
 BENCHMARK_CAPTURE(BM_Amp, RolandJC120, "RolandJC120")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, JC120Tellan, "JC120Tellan")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, Deluxe57, "Deluxe57")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Bassman, "Bassman")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, RedHead, "RedHead")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, PowerAmp, "PowerAmp")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, OrangeAD30, "OrangeAD30")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_MAIN();

@@ -10,6 +10,10 @@
 // filter states decay toward the subnormal range within seconds; with
 // denormals flushed, as on the audio thread, the cost of second 1, 5 and 10
 // must stay within 20 % of the signal case.
+//
+// Leveller above its threshold: "LA2AComp" on a 0.9 tone, far above its
+// default −8 dB threshold (the runner's chord load stays below even its
+// lowest, −20 dB), so every sample pays the gain computer's power.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "bench/support/BenchReport.h"
+#include "bench/support/EffectBench.h"
 #include "dsp/framework/DenormalGuard.h"
 #include "dsp/framework/FxRegistry.h"
 #include "dsp/framework/LibCommon.h"
@@ -163,4 +168,11 @@ BENCHMARK_CAPTURE(BM_Silence, NoisegateMarrik_key, "NoisegateMarrik", Quiet::key
 BENCHMARK_CAPTURE(BM_Silence, Volume_zero, "VESK.Volume", Quiet::volume)
     ->Arg(0)->Arg(1)->Arg(5)->Arg(10)->Iterations(93);
 BENCHMARK(BM_VolumeGliding)->Arg(64)->Arg(512);
+void BM_LevellerAboveThreshold(benchmark::State& state) {
+    std::vector<float> x = tone(110.0, static_cast<int>(kRate));
+    for (float& v : x)
+        v *= 3.0f;
+    zorv::bench::runMonoEffect(state, "LA2AComp", kRate, x);
+}
+BENCHMARK(BM_LevellerAboveThreshold)->Arg(64)->Arg(512);
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "dsp/amps/AmpFactories.h"
 
 #include "dsp/amps/ampAC30TB.h"
+#include "dsp/amps/ampAD30.h"
+#include "dsp/amps/ampBassman.h"
 #include "dsp/amps/ampDeluxe57.h"
 #include "dsp/amps/ampDeluxe65.h"
 #include "dsp/amps/ampEVH.h"
@@ -12,6 +14,8 @@
 #include "dsp/amps/ampLaneyGH50.h"
 #include "dsp/amps/ampMatchlessDC30.h"
 #include "dsp/amps/ampPlexi.h"
+#include "dsp/amps/ampPoweramp.h"
+#include "dsp/amps/ampRedhead.h"
 #include "dsp/amps/ampTwin.h"
 #include "dsp/framework/FxRegistry.h"
 
@@ -36,6 +40,10 @@ void registerAmpFactories(FxRegistry& registry) {
     registry.add<ampJC120>("RolandJC120");
     registry.add<ampJC120Tellan>("JC120Tellan");
     registry.add<ampDeluxe57>("Deluxe57");
+    registry.add<ampBassman>("Bassman");
+    registry.add<ampRedhead>("RedHead");
+    registry.add<ampPoweramp>("PowerAmp");
+    registry.add<ampAD30>("OrangeAD30");
 }
 
 }  // namespace DSPLib

@@ -17,8 +17,8 @@ struct RationalCurveShape {
     float d0, d1, d2;
 };
 
-// The power tube of the clean combos (Twin, Deluxe 65, JC120, Deluxe 57) and
-// the Bassman, with the digits those models give.
+// The power tube of the clean combos (Twin, Deluxe 65, JC120, Deluxe 57),
+// the Bassman, the RedHead and the PowerAmp, with the digits those models give.
 inline constexpr RationalCurveShape kCleanPowerTube{-0.60028f, 1.0f, 0.49206388f, -2.206259f,
                                                     1.0f,      -0.64786649f, 1.3620616f};
 
@@ -66,3 +66,16 @@ public:
 private:
     FloatBuffer mirrored_;
 };
+
+// The push-pull pair at twice the rate between the section's anti-aliasing
+// filters: out is up-sampled into the section's buffer, filtered, shaped,
+// filtered again and down-sampled back into out (n ≤ kMaxFxFrames).
+inline void processPushPullOversampled(AmpOversampling& section, AmpPushPull& power, float* out, int32_t n) noexcept {
+    float* up = section.buffer(n);
+    const int32_t m = section.raised(n);
+    section.up(out, up, n);
+    section.antiAlias1.process(up, up, m);
+    power.process(up, m);
+    section.antiAlias2.process(up, up, m);
+    section.down(up, out, n);
+}

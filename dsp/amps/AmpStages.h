@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "dsp/framework/AudioNonLinearCurve.h"
+#include "dsp/framework/UnitRange.h"
 
 // The 12AX7 record of the curve library, the triode behind the tube stages
 // of the fixed guitar models.
@@ -45,3 +48,15 @@ template <int Taps>
 int cabinetTapsFollowingRate(double rate) noexcept {
     return cabinetTapsAtRate(rate, Taps);
 }
+
+// The last step of a model whose level is its own (set per rate or by a
+// channel switch) rather than the frame's fixed output gain: the gain is read
+// once at the start of the chain and multiplied in here.
+inline void applyModelGain(float* out, int32_t n, float gain) noexcept {
+    for (int32_t i = 0; i < n; ++i)
+        out[i] *= gain;
+}
+
+// The gain of a cut-and-boost EQ knob: −15 dB at 0, flat at 0.5, +15 dB at 1,
+// the knob limited to 0..1 (NaN as 0) here, where it becomes a gain.
+inline float eqKnobGainDb(float v) noexcept { return 30.0f * limitToUnit(v) - 15.0f; }

@@ -84,17 +84,11 @@ void ampDeluxe65::processChain(const float* in, float* out, int32_t n) noexcept 
     // Above 0.5 is bright; 0.5 itself and NaN are normal.
     FiltBiQuad& shelf = switchOnAbove(bright_.load(std::memory_order_relaxed), 0.5f) ? b.brightShelf : b.normalShelf;
 
-    float* up = b.oversampling.buffer(n);
-    const int32_t m = b.oversampling.raised(n);
     b.inputDcBlock.processDcBlock(in, out, n);
     shelf.process(out, out, n);
     b.voicing.process(out, out, n);
     b.tonestack.process(out, out, n);
-    b.oversampling.up(out, up, n);
-    b.oversampling.antiAlias1.process(up, up, m);
-    b.power.process(up, m);
-    b.oversampling.antiAlias2.process(up, up, m);
-    b.oversampling.down(up, out, n);
+    processPushPullOversampled(b.oversampling, b.power, out, n);
     b.outputDcBlock.processDcBlock(out, out, n);
     b.sag.process(out, out, n);
     b.postHighPass.process(out, out, n);

@@ -108,19 +108,13 @@ void JC120Combo::processChain(const float* in, float* out, int32_t n) noexcept {
     // Only exactly 1.0 switches the shelf in: 0.99, 1.5 and NaN leave it out.
     const bool bright = bright_.load(std::memory_order_relaxed) == 1.0f;
 
-    float* up = b.oversampling.buffer(n);
-    const int32_t m = b.oversampling.raised(n);
     b.inputDcBlock.processDcBlock(in, out, n);
     b.inputLowShelf.process(out, out, n);
     b.voicing.process(out, out, n);
     b.tonestack.process(out, out, n);
     if (bright)
         b.brightShelf.process(out, out, n);
-    b.oversampling.up(out, up, n);
-    b.oversampling.antiAlias1.process(up, up, m);
-    b.power.process(up, m);
-    b.oversampling.antiAlias2.process(up, up, m);
-    b.oversampling.down(up, out, n);
+    processPushPullOversampled(b.oversampling, b.power, out, n);
     b.outputDcBlock.processDcBlock(out, out, n);
     b.sag.process(out, out, n);
     processBiquadCascade<3>({&b.postPeak, &b.postHighShelf, &b.postHighPass}, out, out, n);

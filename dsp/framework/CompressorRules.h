@@ -31,16 +31,22 @@ inline float compressorTimeCoefficient(float seconds, float sampleRate) noexcept
 
 // --- peak follower -----------------------------------------------------------
 
+// The attack half of the peak follower, for an owner with a release of its
+// own: taken only when |x| is strictly above the envelope, so a NaN sample
+// never enters it.
+inline float attackPeak(float envelope, float x, float attackCoef) noexcept {
+    const float a = std::fabs(x);
+    if (a > envelope)
+        envelope = envelope + (a - envelope) * attackCoef;
+    return envelope;
+}
+
 // One sample of the peak follower. The release always runs, also on a sample
 // that then attacks; the attack is taken only when |x| is strictly above the
 // decayed envelope, so a NaN sample never enters it. The envelope has no
 // floor and is never reset by the compressors.
 inline float followPeak(float envelope, float x, float attackCoef, float releaseCoef) noexcept {
-    envelope = envelope - envelope * releaseCoef;
-    const float a = std::fabs(x);
-    if (a > envelope)
-        envelope = envelope + (a - envelope) * attackCoef;
-    return envelope;
+    return attackPeak(envelope - envelope * releaseCoef, x, attackCoef);
 }
 
 // --- glide -------------------------------------------------------------------
@@ -98,6 +104,12 @@ struct DecibelDetector {
     float step(float x, float thresholdDb, float attackCoef, float releaseCoef, double slope) noexcept {
         smoothedThresholdDb = glideStep(smoothedThresholdDb, thresholdDb);
         envelope = followPeak(envelope, x, attackCoef, releaseCoef);
+        return computeGain(thresholdDb, slope);
+    }
+
+    // The gain computer alone, on the envelope as it stands: for an owner
+    // that glides the threshold and follows the peak in its own way.
+    float computeGain(float thresholdDb, double slope) noexcept {
         levelDb = detectorLevelDb(envelope);
         reductionDb = decibelReduction(levelDb, thresholdDb, smoothedThresholdDb, slope);
         gain = decibelsToGain(reductionDb);

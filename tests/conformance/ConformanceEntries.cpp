@@ -42,6 +42,13 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
                    "about 120",
          .peakBound = 200.0f},
         {.id = "VESK.Mixer", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4},
+        {.id = "RedHead", .reason = "its EQ gains glide once per block", .blockSizeInvariant = false},
+        {.id = "PowerAmp",
+         .reason = "carries a presence record for 22050 Hz; its power pair swings to ±1.97 at full drive, and its DC "
+                   "blocker, +6.5 dB low peak, cabinet 22 and output gain of 2 take the suite's loudest inputs to "
+                   "about 16.2",
+         .peakBound = 32.0f,
+         .extraRates = {22050.0f}},
         {.id = "VESK.Splitter", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4,
          .writesPathB = true},
     };

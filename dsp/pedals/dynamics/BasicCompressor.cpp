@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/framework/UnitRange.h"
+#include "dsp/pedals/dynamics/CompressorKnobs.h"
 
 BasicCompressor::BasicCompressor(const BasicCompressorVoicing& voicing)
     : CompressorPedal<2>({0.5f, 0.5f}), voicing_(voicing) {
@@ -23,12 +24,10 @@ void BasicCompressor::apply(int32_t index, float value) noexcept {
                            std::memory_order_relaxed);
         return;
     }
-    const float db = voicing_.thresholdAtZeroDb + voicing_.thresholdSlopeDb * v;
-    const float linear = static_cast<float>(std::pow(10.0, db / 20.0));
-    thresholdLin_.store(linear, std::memory_order_relaxed);
-    thresholdDb_.store(static_cast<float>(20.0 * std::log10(static_cast<double>(linear))), std::memory_order_relaxed);
-    const float exponent = static_cast<float>(0.9 * v + 0.1);
-    ratio_.store(static_cast<float>(std::pow(10.0, voicing_.ratioScale * exponent)), std::memory_order_relaxed);
+    const LinearThreshold threshold = linearThreshold(voicing_.thresholdAtZeroDb + voicing_.thresholdSlopeDb * v);
+    thresholdLin_.store(threshold.linear, std::memory_order_relaxed);
+    thresholdDb_.store(threshold.db, std::memory_order_relaxed);
+    ratio_.store(compressorAmountRatio(v, voicing_.ratioScale), std::memory_order_relaxed);
 }
 
 void BasicCompressor::processChain(float* in, float* out, int32_t n) noexcept {

@@ -30,6 +30,16 @@ float compressorKnobGain(float v, float lowDb, float spanDb) noexcept {
     return static_cast<float>(std::pow(10.0, db / 20.0));
 }
 
+LinearThreshold linearThreshold(double db) noexcept {
+    const float linear = static_cast<float>(std::pow(10.0, db / 20.0));
+    return {linear, static_cast<float>(20.0 * std::log10(static_cast<double>(linear)))};
+}
+
+float compressorAmountRatio(float v, double scale) noexcept {
+    const float exponent = static_cast<float>(0.9 * limitToUnit(v) + 0.1);
+    return static_cast<float>(std::pow(10.0, scale * exponent));
+}
+
 void designCompressorTone(FiltBiQuad& tone, float v) {
     designBand(tone, kCompressorToneShelf, knobDecibels(v, kToneSpanDb, GainArithmetic::singlePrecision));
 }

@@ -22,6 +22,20 @@ float compressorThresholdDb(float v, float spanDb) noexcept;
 // 10^((lowDb + spanDb·v)/20), in double, stored as float.
 float compressorKnobGain(float v, float lowDb, float spanDb) noexcept;
 
+// A threshold given in dB as the linear amplitude the linear law compares
+// with, 10^(dB/20) in double stored as float, and the dB the glide aims at,
+// 20·log10 of that float: the two agree to the float.
+struct LinearThreshold {
+    float linear;
+    float db;
+};
+LinearThreshold linearThreshold(double db) noexcept;
+
+// The ratio of an "amount" knob that also sets the threshold:
+// 10^(scale·(0.9v + 0.1)), the exponent rounded to float first (scale 2.5:
+// 1.78 to 316, a limiter at full turn).
+float compressorAmountRatio(float v, double scale) noexcept;
+
 // The tone control: a high shelf at 1 kHz with S = 1, 18·v − 9 dB (−9 to +9),
 // acting on the compressed signal; its DC gain is 1.
 inline constexpr EQBand kCompressorToneShelf{EQBandShape::highShelf, 1000.0f, 4.0f};

@@ -1,14 +1,17 @@
 #include "dsp/pedals/dynamics/DynamicsFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/dynamics/FxBassComp.h"
 #include "dsp/pedals/dynamics/FxBassEQ.h"
 #include "dsp/pedals/dynamics/FxBlueComp.h"
 #include "dsp/pedals/dynamics/FxBlueCompVesk.h"
 #include "dsp/pedals/dynamics/FxComp.h"
+#include "dsp/pedals/dynamics/FxCompRack.h"
 #include "dsp/pedals/dynamics/FxEQ10.h"
 #include "dsp/pedals/dynamics/FxEQ4.h"
 #include "dsp/pedals/dynamics/FxEQ6.h"
 #include "dsp/pedals/dynamics/FxHpfPro.h"
+#include "dsp/pedals/dynamics/FxLA2AComp.h"
 #include "dsp/pedals/dynamics/FxNoiseFilter.h"
 #include "dsp/pedals/dynamics/FxNoiseFilterBasic.h"
 #include "dsp/pedals/dynamics/FxPostEQ.h"
@@ -16,6 +19,7 @@
 #include "dsp/pedals/dynamics/FxRedComp.h"
 #include "dsp/pedals/dynamics/FxVolume.h"
 #include "dsp/pedals/dynamics/ToneMatching.h"
+#include "dsp/pedals/dynamics/fxBBEOpticalComp.h"
 #include "dsp/pedals/dynamics/fxCompressor.h"
 #include "dsp/pedals/dynamics/fxEQAttack.h"
 #include "dsp/pedals/dynamics/fxGraphicalEQ7.h"
@@ -23,6 +27,7 @@
 #include "dsp/pedals/dynamics/fxHumReduction.h"
 #include "dsp/pedals/dynamics/fxISPDecimatorG.h"
 #include "dsp/pedals/dynamics/fxKeeleyComp.h"
+#include "dsp/pedals/dynamics/fxLA2ACompVesk.h"
 #include "dsp/pedals/dynamics/fxManleyPultecEQ.h"
 #include "dsp/pedals/dynamics/fxMixer.h"
 #include "dsp/pedals/dynamics/fxNoisegate.h"
@@ -62,6 +67,12 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<FxBlueComp>("BlueComp");
     registry.add<FxBlueCompVesk>("VESK.BlueComp");
     registry.add<fxKeeleyComp>("VESK.KeeleyComp");
+    // Levelling, rack, optical and bass compressors.
+    registry.add<FxLA2AComp>("LA2AComp");
+    registry.add<fxLA2AComp>("VESK.LA2A");
+    registry.add<FxCompRack>("VESK.CompRack");
+    registry.add<fxBBEOpticalComp>("VESK.BBEOpticalComp");
+    registry.add<FxBassComp>("VESK.BassComp");
     // Further gates and the volume pedal.
     registry.add<fxNoisegateBasic>("VESK.NoiseGate");
     registry.add<fxNoisegateMarrik>("NoisegateMarrik");

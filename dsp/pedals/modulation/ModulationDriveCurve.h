@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 #include "dsp/framework/AudioNonLinearCurve.h"
+#include "dsp/framework/FiltOnePole.h"
 
 // The soft, slightly asymmetric drive of the modulation pedals with a drive
 // stage in front (the six/twelve-stage phaser, the ring modulator): a quartic
@@ -19,4 +23,21 @@ inline void setModulationDriveCurve(AudioNonLinearCurve& curve) noexcept {
     curve.c3 = 1.8f;
     curve.c4 = 2.166f;
     curve.outGain = 2.0f;
+}
+
+// The high-pass coefficient of that drive stage: 20 Hz, exp(−2π·20/fs)
+// with the single-precision 2π, in double. It keeps DC and subsonic rumble
+// out of the drive.
+inline float modulationDriveHighPass(float fs) noexcept {
+    return static_cast<float>(std::exp(-125.66370964050293 / static_cast<double>(fs)));
+}
+
+// The drive stage over a block, in place on x: the level, the one-pole
+// high-pass, then the curve.
+inline void runModulationDrive(float* x, int32_t n, float level, FiltOnePole& highPass,
+                               AudioNonLinearCurve& curve) noexcept {
+    for (int32_t i = 0; i < n; ++i)
+        x[i] *= level;
+    highPass.processHighPass(x, x, n);
+    curve.processPolynomialAlt(x, x, n);
 }

@@ -9,13 +9,18 @@
 #include "dsp/pedals/modulation/FxFlangerPro.h"
 #include "dsp/pedals/modulation/FxFlangerStereo.h"
 #include "dsp/pedals/modulation/FxMicroVibe.h"
+#include "dsp/pedals/modulation/FxMoogRingModulator.h"
 #include "dsp/pedals/modulation/FxOrangePhaser.h"
+#include "dsp/pedals/modulation/FxPanner.h"
 #include "dsp/pedals/modulation/FxPhaser.h"
 #include "dsp/pedals/modulation/FxPhaserPro.h"
 #include "dsp/pedals/modulation/FxStereoChorusRack.h"
+#include "dsp/pedals/modulation/FxTremolo.h"
+#include "dsp/pedals/modulation/FxTremoloStereo.h"
 #include "dsp/pedals/modulation/FxUnivoxUniVibe.h"
 #include "dsp/pedals/modulation/FxVibrato.h"
 #include "dsp/pedals/modulation/FxVoodooMicroVibe.h"
+#include "dsp/pedals/modulation/SyncedTremolo.h"
 #include "dsp/pedals/modulation/fxEVH117Flanger.h"
 #include "dsp/pedals/modulation/fxMoogMF103Phaser.h"
 #include "dsp/pedals/modulation/fxMutronPhaserII.h"
@@ -43,6 +48,13 @@ void registerModulationFactories(FxRegistry& registry) {
     registry.add<FxMicroVibe>("MiniVibe");
     registry.add<FxVoodooMicroVibe>("VESK.MicroVibe");
     registry.add<FxUnivoxUniVibe>("VESK.UniVibe");
+    // Tremolos, ring modulator and auto-panner.
+    registry.add<FxTremolo>("Tremolo");
+    registry.add<FxDemeterTremulatorTremolo>("VESK.Tremulator");
+    registry.add<FxTremoloTremulator>("Tremolator");
+    registry.add<FxTremoloStereo>("VESK.TremoloStereo");
+    registry.add<FxMoogRingModulator>("VESK.MoogRingModulator");
+    registry.add<FxPanner>("VESK.StereoPanner");
 }
 
 }  // namespace DSPLib

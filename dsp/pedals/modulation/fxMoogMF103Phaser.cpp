@@ -12,9 +12,6 @@ constexpr PhaserKnobRow kKnobs[fxMoogMF103Phaser::kParameterCount] = {
     {PhaserKnob::own, 0.5f},   {PhaserKnob::own, 0.6f}, {PhaserKnob::own, 0.0f}, {PhaserKnob::feedback, 0.6f}};
 constexpr PhaserDesign kDesign{.throb = false, .remap = true};
 constexpr int32_t kRateLaw = 0;  // the default pot law
-// 2π·20 Hz with the single-precision 2π: the high-pass keeps DC and
-// subsonic rumble out of the drive.
-constexpr double kHighPassOmega = 125.66370964050293;
 
 double decibelsToGain(double db) noexcept { return std::pow(10.0, db / 20.0); }
 
@@ -61,7 +58,7 @@ void fxMoogMF103Phaser::applyOwnKnob(int32_t index, float x) {
 
 void fxMoogMF103Phaser::prepare() {
     refresh();
-    highPass_.hpCoeff = static_cast<float>(std::exp(-kHighPassOmega / static_cast<double>(sharedSampleRate())));
+    highPass_.hpCoeff = modulationDriveHighPass(sharedSampleRate());
 }
 
 std::wstring fxMoogMF103Phaser::rateText(float hz) {
@@ -89,12 +86,7 @@ std::wstring fxMoogMF103Phaser::getParameterText(int32_t index) {
 void fxMoogMF103Phaser::processBlock(const FxBlock& block) {
     runProcessBlock(block, [this, channels = block.channels](float** in, float** out, int32_t n) {
         // The drive stage works on the input channel in place.
-        float* x = in[0];
-        const float level = inputLevel_.load(std::memory_order_relaxed);
-        for (int32_t i = 0; i < n; ++i)
-            x[i] *= level;
-        highPass_.processHighPass(x, x, n);
-        curve_.processPolynomialAlt(x, x, n);
+        runModulationDrive(in[0], n, inputLevel_.load(std::memory_order_relaxed), highPass_, curve_);
         runLoops(in, out, n, channels, 1);
     });
 }

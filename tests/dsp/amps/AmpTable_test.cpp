@@ -99,6 +99,22 @@ const std::vector<AmpRow>& ampRows() {
          {L"Channel", L"Treble", L"Middle", L"Knob"},
          {0.0f, 0.65f, 0.5f, 0.5f},
          {L"0.0", L"6.5", L"5.0", L"5.0"}},
+        {"Bassman",
+         {L"Knob", L"Presence", L"Middle", L"Bass", L"Treble", L"PreampVol"},
+         {1.0f, 0.4f, 0.8f, 0.6f, 0.6f, 0.7f},
+         {L"10.0", L"4.0", L"8.0", L"6.0", L"6.0", L"7.0"}},
+        {"RedHead",
+         {L"Transency", L"Turbo", L"PreampVol", L"Aural", L"Bass", L"Mid", L"MidFreq", L"Treble"},
+         {0.0f, 1.0f, 0.7f, 0.4f, 0.6f, 0.4f, 0.4f, 0.6f},
+         {L"0.0", L"10.0", L"7.0", L"4.0", L"6.0", L"4.0", L"4.0", L"6.0"}},
+        {"PowerAmp",
+         {L"PreampVol", L"Presence", L"Bass", L"Middle", L"Treble"},
+         {0.7f, 0.4f, 0.6f, 0.4f, 0.6f},
+         {L"7.0", L"4.0", L"6.0", L"4.0", L"6.0"}},
+        {"OrangeAD30",
+         {L"Master", L"Treble", L"Middle", L"Bass", L"PreampVol", L"Knob"},
+         {0.7f, 0.7f, 0.4f, 0.6f, 0.6f, 1.0f},
+         {L"7.0", L"7.0", L"4.0", L"6.0", L"6.0", L"10.0"}},
     };
     return rows;
 }

@@ -27,10 +27,12 @@
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
+#include "tests/support/TonestackCheck.h"
 
 using zorv::test::biquadMagnitude;
 using zorv::test::enable;
 using zorv::test::expectSameBiquad;
+using zorv::test::expectStackAt;
 using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 
@@ -95,22 +97,6 @@ std::vector<float> playWith(const Model& m, int32_t index, float value, const st
     amp->setParameter(index, value);
     enable(*amp);
     return renderMono(*amp, in);
-}
-
-// The coefficients a tone stack interpolated, against a fresh stack of the
-// same model at the given knobs (made at the shared rate).
-void expectStackAt(const Tonestack& t, int32_t stackModel, float bass, float middle, float treble) {
-    Tonestack fresh;
-    fresh.setModel(stackModel);
-    fresh.setKnobs(bass, middle, treble);
-    EXPECT_EQ(t.model, stackModel);
-    EXPECT_EQ(t.gainLow, fresh.gainLow);
-    EXPECT_EQ(t.gainMid, fresh.gainMid);
-    EXPECT_EQ(t.gainHigh, fresh.gainHigh);
-    EXPECT_EQ(t.lowSplit.b0, fresh.lowSplit.b0);
-    EXPECT_EQ(t.lowSplit.a1, fresh.lowSplit.a1);
-    EXPECT_EQ(t.highSplit.b0, fresh.highSplit.b0);
-    EXPECT_EQ(t.highSplit.a1, fresh.highSplit.a1);
 }
 
 struct StateWords {

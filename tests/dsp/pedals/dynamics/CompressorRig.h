@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,5 +30,15 @@ inline void switchOnNow(IFxCommon& fx, float rate) {
 }
 
 inline double dB(double gain) { return 20.0 * std::log10(gain); }
+
+// One float meter reading as the page asks for it; NaN when refused.
+inline float readMeter(IFxCommon& fx, int32_t index) {
+    uint8_t bytes[sizeof(float)] = {};
+    if (!fx.getMeterValue(index, bytes, static_cast<int32_t>(sizeof bytes)))
+        return std::numeric_limits<float>::quiet_NaN();
+    float value = 0.0f;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
 
 }  // namespace zorv::test::comp
