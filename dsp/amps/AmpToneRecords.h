@@ -37,3 +37,40 @@ private:
     AmpToneRecord gain44_, presence44_, gain32_, presence32_;
     std::array<AmpRateRecords, 2> rates_;
 };
+
+// The records of a model with a gain and a presence splitter at more rates
+// than the usual two, in the order the model compares them. The presence rows
+// are the same at every rate; the gain rows are too, or given per rate where
+// a model voices a rate of its own. A model holds one as a function-local
+// static and hands rates() to its selector (gain splitter first).
+template <std::size_t N>
+class AmpTwoSplitterRateRecords {
+public:
+    using GainRowsByRate = std::array<const AmpToneRows*, N>;
+
+    AmpTwoSplitterRateRecords(const AmpToneRows& gain, const AmpToneRows& presence, const std::array<float, N>& rates)
+        : AmpTwoSplitterRateRecords(sameAtEveryRate(gain), presence, rates) {}
+    AmpTwoSplitterRateRecords(const GainRowsByRate& gain, const AmpToneRows& presence,
+                              const std::array<float, N>& rates) {
+        for (std::size_t k = 0; k < N; ++k) {
+            gain_[k] = makeToneRecord(*gain[k], rates[k]);
+            presence_[k] = makeToneRecord(presence, rates[k]);
+            rates_[k] = AmpRateRecords{rates[k], {gain_[k].data(), presence_[k].data()}};
+        }
+    }
+    // The rates point into the records.
+    AmpTwoSplitterRateRecords(const AmpTwoSplitterRateRecords&) = delete;
+    AmpTwoSplitterRateRecords& operator=(const AmpTwoSplitterRateRecords&) = delete;
+
+    std::span<const AmpRateRecords> rates() const noexcept { return rates_; }
+
+private:
+    static GainRowsByRate sameAtEveryRate(const AmpToneRows& rows) noexcept {
+        GainRowsByRate r{};
+        r.fill(&rows);
+        return r;
+    }
+
+    std::array<AmpToneRecord, N> gain_{}, presence_{};
+    std::array<AmpRateRecords, N> rates_{};
+};

@@ -18,6 +18,7 @@
 #include "dsp/pedals/dynamics/FxPreEQ.h"
 #include "dsp/pedals/dynamics/FxRedComp.h"
 #include "dsp/pedals/dynamics/FxVolume.h"
+#include "dsp/pedals/dynamics/ToneMatching.h"
 #include "dsp/pedals/dynamics/fxBBEOpticalComp.h"
 #include "dsp/pedals/dynamics/fxCompressor.h"
 #include "dsp/pedals/dynamics/fxEQAttack.h"
@@ -77,6 +78,8 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<fxNoisegateMarrik>("NoisegateMarrik");
     registry.add<fxISPDecimatorG>("VESK.ISPDecimator");
     registry.add<FxVolume>("VESK.Volume");
+    // Tone matching.
+    registry.add<ToneMatching>("zorv.toneMatching");
 }
 
 }  // namespace DSPLib
