@@ -178,16 +178,13 @@ void FxDelayEchoTape::prepare() {
 
 void FxDelayEchoTape::processBlock(const FxBlock& block) {
     runProcessBlock(block, [this, &block](float** in, float** out, int32_t n) {
-        const bool stereo = block.channels > 1;
         const float lo = wobbleMin_.load(std::memory_order_relaxed);
         const float hi = wobbleMax_.load(std::memory_order_relaxed);
         wobble_ = tapeWobble(lo, hi, random_.next());
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-            runChunk(in[0] + pos, stereo ? in[1] + pos : nullptr, out[0] + pos, stereo ? out[1] + pos : nullptr,
-                     std::min(kMaxFxFrames, n - pos));
-        for (int32_t ch = 2; ch < block.channels; ++ch)
-            if (in[ch] != out[ch])
-                std::memmove(out[ch], in[ch], sizeof(float) * static_cast<size_t>(n));
+        runTapeChunks(in, out, n, block.channels,
+                      [this](const float* inL, const float* inR, float* outL, float* outR, int32_t frames) {
+                          runChunk(inL, inR, outL, outR, frames);
+                      });
     });
 }
 

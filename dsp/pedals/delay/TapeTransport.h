@@ -1,5 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "dsp/framework/FxLimits.h"
 #include "dsp/framework/AudioNonLinearCurve.h"
 #include "dsp/pedals/delay/DelayLine.h"
 
@@ -42,3 +47,17 @@ inline float tapeWobble(float min, float max, int r) noexcept {
 // turning points), c1..c4 = −1.3, −1.1, 1.8, 2.166, output gain 2, zeroed at
 // 0. Its small-signal gain is −1.3: the echo is inverted against the dry.
 void setTapeCurve(AudioNonLinearCurve& curve) noexcept;
+
+// The stereo run of a tape delay's block: chunk(inL, inR, outL, outR, n) over
+// pieces of at most kMaxFxFrames (inR and outR null with one channel), then
+// channels past the second passed through.
+template <class Chunk>
+void runTapeChunks(float** in, float** out, int32_t n, int32_t channels, Chunk&& chunk) noexcept {
+    const bool stereo = channels > 1;
+    for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
+        chunk(in[0] + pos, stereo ? in[1] + pos : nullptr, out[0] + pos, stereo ? out[1] + pos : nullptr,
+              std::min(kMaxFxFrames, n - pos));
+    for (int32_t ch = 2; ch < channels; ++ch)
+        if (in[ch] != out[ch])
+            std::memmove(out[ch], in[ch], sizeof(float) * static_cast<size_t>(n));
+}

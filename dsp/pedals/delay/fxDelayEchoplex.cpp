@@ -100,16 +100,13 @@ void fxDelayEchoplex::prepare() {
 
 void fxDelayEchoplex::processBlock(const FxBlock& block) {
     runProcessBlock(block, [this, &block](float** in, float** out, int32_t n) {
-        const bool stereo = block.channels > 1;
         wobble_[0] = tapeWobble(kWobbleMin, kWobbleMax, random_.next());
-        if (stereo)
+        if (block.channels > 1)
             wobble_[1] = tapeWobble(kWobbleMin, kWobbleMax, random_.next());
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames)
-            runChunk(in[0] + pos, stereo ? in[1] + pos : nullptr, out[0] + pos, stereo ? out[1] + pos : nullptr,
-                     std::min(kMaxFxFrames, n - pos));
-        for (int32_t ch = 2; ch < block.channels; ++ch)
-            if (in[ch] != out[ch])
-                std::memmove(out[ch], in[ch], sizeof(float) * static_cast<size_t>(n));
+        runTapeChunks(in, out, n, block.channels,
+                      [this](const float* inL, const float* inR, float* outL, float* outR, int32_t frames) {
+                          runChunk(inL, inR, outL, outR, frames);
+                      });
     });
 }
 
