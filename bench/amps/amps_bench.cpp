@@ -67,4 +67,11 @@ BENCHMARK_CAPTURE(BM_Amp, Bassman, "Bassman")->Arg(64)->Arg(96)->Arg(512)->Arg(1
 BENCHMARK_CAPTURE(BM_Amp, RedHead, "RedHead")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, PowerAmp, "PowerAmp")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_CAPTURE(BM_Amp, OrangeAD30, "OrangeAD30")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Rectifier, "Rectifier")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, RectifierYarvo, "RectifierYarvo")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, ENGL, "ENGL")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, ENGLMarrik, "ENGLMarrik")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, ENGLTellan, "ENGLTellan")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, Bogner, "Bogner")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
+BENCHMARK_CAPTURE(BM_Amp, DrZ, "DrZ")->Arg(64)->Arg(96)->Arg(512)->Arg(1000);
 BENCHMARK_MAIN();

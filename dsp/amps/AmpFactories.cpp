@@ -3,8 +3,11 @@
 #include "dsp/amps/ampAC30TB.h"
 #include "dsp/amps/ampAD30.h"
 #include "dsp/amps/ampBassman.h"
+#include "dsp/amps/ampBogner.h"
 #include "dsp/amps/ampDeluxe57.h"
 #include "dsp/amps/ampDeluxe65.h"
+#include "dsp/amps/ampDrZ.h"
+#include "dsp/amps/ampENGL.h"
 #include "dsp/amps/ampEVH.h"
 #include "dsp/amps/ampGurus.h"
 #include "dsp/amps/ampHiwatt103.h"
@@ -15,6 +18,7 @@
 #include "dsp/amps/ampMatchlessDC30.h"
 #include "dsp/amps/ampPlexi.h"
 #include "dsp/amps/ampPoweramp.h"
+#include "dsp/amps/ampRectifier.h"
 #include "dsp/amps/ampRedhead.h"
 #include "dsp/amps/ampTwin.h"
 #include "dsp/framework/FxRegistry.h"
@@ -44,6 +48,13 @@ void registerAmpFactories(FxRegistry& registry) {
     registry.add<ampRedhead>("RedHead");
     registry.add<ampPoweramp>("PowerAmp");
     registry.add<ampAD30>("OrangeAD30");
+    registry.add<ampRectifier>("Rectifier");
+    registry.add<ampRectifierYarvo>("RectifierYarvo");
+    registry.add<ampENGL>("ENGL");
+    registry.add<ampENGLMarrik>("ENGLMarrik");
+    registry.add<ampENGLTellan>("ENGLTellan");
+    registry.add<ampBogner>("Bogner");
+    registry.add<ampDrZ>("DrZ");
 }
 
 }  // namespace DSPLib

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "dsp/amps/AmpOversampling.h"
 #include "dsp/framework/AudioNonLinearCurve.h"
+#include "dsp/framework/FiltOnePole.h"
 #include "dsp/framework/UnitRange.h"
 
 // The 12AX7 record of the curve library, the triode behind the tube stages
@@ -60,3 +62,30 @@ inline void applyModelGain(float* out, int32_t n, float gain) noexcept {
 // The gain of a cut-and-boost EQ knob: −15 dB at 0, flat at 0.5, +15 dB at 1,
 // the knob limited to 0..1 (NaN as 0) here, where it becomes a gain.
 inline float eqKnobGainDb(float v) noexcept { return 30.0f * limitToUnit(v) - 15.0f; }
+
+// The operating points of the two-stage high-gain preamps on the 12AX7
+// curve, the JCM800's: the first stage, then the second. With the curve's
+// clamps and coefficients they are the high-gain pair that the ENGL and
+// Bogner models drive, each with its own input gains.
+inline constexpr float kHighGainStage1Offset = 0.123f;
+inline constexpr float kHighGainStage2Offset = 0.12f;
+
+// The oversampled section of the two-stage preamps: out (n ≤ kMaxFxFrames
+// base-rate samples) up-sampled into the section's buffer, the first FIR, the
+// first stage, the DC blocker at the raised rate, the model's own inter-stage
+// step on the raised buffer (interStage(buffer, raisedLength)), the second
+// stage, the second FIR, and down-sampled back into out.
+template <typename InterStage>
+void processTwoTubeStages(AmpOversampling& os, AudioNonLinearCurve& tube1, FiltOnePole& dcBlock,
+                          AudioNonLinearCurve& tube2, float* out, int32_t n, InterStage&& interStage) noexcept {
+    float* up = os.buffer(n);
+    const int32_t m = os.raised(n);
+    os.up(out, up, n);
+    os.antiAlias1.process(up, up, m);
+    tube1.processPolynomial(up, up, m);
+    dcBlock.processDcBlock(up, up, m);
+    interStage(up, m);
+    tube2.processPolynomial(up, up, m);
+    os.antiAlias2.process(up, up, m);
+    os.down(up, out, n);
+}

@@ -38,30 +38,39 @@ private:
     std::array<AmpRateRecords, 2> rates_;
 };
 
-// The rates a model with one splitter lists, in the order they are compared:
-// the usual two, and the six of the models that know every table rate.
-inline constexpr std::array<float, 2> kAmpTwoRecordRates{44100.0f, 32000.0f};
-inline constexpr std::array<float, 6> kAmpSixRecordRates{44100.0f, 32000.0f, 22050.0f, 48000.0f, 88200.0f, 96000.0f};
-
-// The records of a model with a single splitter, one row set at each listed
-// rate. A model holds one as a function-local static and hands rates() to its
-// selector.
+// The records of a model with a gain and a presence splitter at more rates
+// than the usual two, in the order the model compares them. The presence rows
+// are the same at every rate; the gain rows are too, or given per rate where
+// a model voices a rate of its own. A model holds one as a function-local
+// static and hands rates() to its selector (gain splitter first).
 template <std::size_t N>
-class AmpOneSplitterRecords {
+class AmpTwoSplitterRateRecords {
 public:
-    AmpOneSplitterRecords(const AmpToneRows& rows, const std::array<float, N>& rates) {
+    using GainRowsByRate = std::array<const AmpToneRows*, N>;
+
+    AmpTwoSplitterRateRecords(const AmpToneRows& gain, const AmpToneRows& presence, const std::array<float, N>& rates)
+        : AmpTwoSplitterRateRecords(sameAtEveryRate(gain), presence, rates) {}
+    AmpTwoSplitterRateRecords(const GainRowsByRate& gain, const AmpToneRows& presence,
+                              const std::array<float, N>& rates) {
         for (std::size_t k = 0; k < N; ++k) {
-            records_[k] = makeToneRecord(rows, rates[k]);
-            rates_[k] = AmpRateRecords{rates[k], {records_[k].data()}};
+            gain_[k] = makeToneRecord(*gain[k], rates[k]);
+            presence_[k] = makeToneRecord(presence, rates[k]);
+            rates_[k] = AmpRateRecords{rates[k], {gain_[k].data(), presence_[k].data()}};
         }
     }
     // The rates point into the records.
-    AmpOneSplitterRecords(const AmpOneSplitterRecords&) = delete;
-    AmpOneSplitterRecords& operator=(const AmpOneSplitterRecords&) = delete;
+    AmpTwoSplitterRateRecords(const AmpTwoSplitterRateRecords&) = delete;
+    AmpTwoSplitterRateRecords& operator=(const AmpTwoSplitterRateRecords&) = delete;
 
     std::span<const AmpRateRecords> rates() const noexcept { return rates_; }
 
 private:
-    std::array<AmpToneRecord, N> records_{};
+    static GainRowsByRate sameAtEveryRate(const AmpToneRows& rows) noexcept {
+        GainRowsByRate r{};
+        r.fill(&rows);
+        return r;
+    }
+
+    std::array<AmpToneRecord, N> gain_{}, presence_{};
     std::array<AmpRateRecords, N> rates_{};
 };

@@ -24,8 +24,8 @@ constexpr std::array<int32_t, 7> kReapplyOrder{5, 4, 0, 1, 2, 3, 6};
 // Stage drives: 10^1.1 for the first stage and the boosted second, 10^0.7 otherwise.
 const float kDriveHigh = static_cast<float>(std::pow(10.0, 1.1));
 const float kDriveLow = static_cast<float>(std::pow(10.0, 0.7));
-constexpr float kStage1Offset = 0.123f;
-constexpr float kStage2Offset = 0.12f;
+constexpr float kStage1Offset = kHighGainStage1Offset;
+constexpr float kStage2Offset = kHighGainStage2Offset;
 
 constexpr int32_t kMasterTaper = 3;
 constexpr int32_t kToneStackModel = 1;

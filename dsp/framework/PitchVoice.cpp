@@ -111,7 +111,11 @@ void PitchVoice::warmUp(double lowestOctaves, double highestOctaves) {
     applySetup(std::max(rate, static_cast<int32_t>(kWarmUpRate)));
     const std::vector<float> silence(static_cast<size_t>(kWarmUpFrames), 0.0f);
     std::vector<float> drained(static_cast<size_t>(kWarmUpFrames));
-    for (double octaves : {lowestOctaves, highestOctaves}) {
+    const double pitches[] = {lowestOctaves, highestOctaves};
+    // A voice held at one pitch (lowest == highest) needs one pass.
+    const int passes = lowestOctaves == highestOctaves ? 1 : 2;
+    for (int k = 0; k < passes; ++k) {
+        const double octaves = pitches[k];
         if (!std::isfinite(octaves))
             continue;
         touch_->setPitchOctaves(std::clamp(octaves, -kCentsLimit / 1200.0, kCentsLimit / 1200.0));

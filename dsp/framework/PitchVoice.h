@@ -76,8 +76,8 @@ public:
     void clear() noexcept;
 
     // Configures the voice at kWarmUpRate (or its own rate when higher), puts
-    // kWarmUpFrames of silence at each of the two pitches (in octaves) and
-    // drains the voice, then configures it for its own rate again, empties it
+    // kWarmUpFrames of silence at each of the two pitches (in octaves; once
+    // when they are equal) and drains the voice, then configures it for its own rate again, empties it
     // and restores the pitch in force. Needs a configured voice.
     void warmUp(double lowestOctaves, double highestOctaves);
     bool isWarm() const noexcept { return warm_; }

@@ -59,3 +59,31 @@ private:
     std::array<FiltThreeBand*, AmpRateRecords::kMaxSplitters> splitters_{};
     std::size_t splitterCount_ = 0;
 };
+
+// The rates a model with one splitter lists, in the order they are compared:
+// the usual two, and the six of the models that know every table rate.
+inline constexpr std::array<float, 2> kAmpTwoRecordRates{44100.0f, 32000.0f};
+inline constexpr std::array<float, 6> kAmpSixRecordRates{44100.0f, 32000.0f, 22050.0f, 48000.0f, 88200.0f, 96000.0f};
+
+// The records of a model with a single splitter, one row set at each listed
+// rate. A model or pedal holds one as a function-local static and hands rates()
+// to its selector.
+template <std::size_t N>
+class AmpOneSplitterRecords {
+public:
+    AmpOneSplitterRecords(const AmpToneRows& rows, const std::array<float, N>& rates) {
+        for (std::size_t k = 0; k < N; ++k) {
+            records_[k] = makeToneRecord(rows, rates[k]);
+            rates_[k] = AmpRateRecords{rates[k], {records_[k].data()}};
+        }
+    }
+    // The rates point into the records.
+    AmpOneSplitterRecords(const AmpOneSplitterRecords&) = delete;
+    AmpOneSplitterRecords& operator=(const AmpOneSplitterRecords&) = delete;
+
+    std::span<const AmpRateRecords> rates() const noexcept { return rates_; }
+
+private:
+    std::array<AmpToneRecord, N> records_{};
+    std::array<AmpRateRecords, N> rates_{};
+};

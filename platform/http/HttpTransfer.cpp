@@ -165,6 +165,8 @@ Result Transfer::Impl::run(const Request& request, EasyHandle& easy, Sink& sink)
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    if (request.connectTimeout.count() > 0)
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, request.failOnHttpStatus ? 1L : 0L);
     if (request.bodyCap != 0 && !request.dropPastBodyCap)
         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyCap));

@@ -55,6 +55,8 @@ struct Request {
     std::vector<std::string> headers{};
     // For the whole transfer; zero means none (the owner's abort ends it).
     std::chrono::milliseconds timeout{30000};
+    // For the connection alone; zero leaves libcurl's own (300 s).
+    std::chrono::milliseconds connectTimeout{0};
     // Most bytes of the answer's body; zero means no limit.
     std::size_t bodyCap = kDefaultBodyCap;
     // With a cap: the bytes past it are dropped and the transfer goes on,

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kNumerator[3] = {0.0f, 0.5f, -0.141477108f};
-constexpr float kDenominator[3] = {0.00118727877f, 0.26020661f, -0.0825595036f};
-
-}  // namespace
-
 void setDriveCurve(AudioNonLinearCurve& curve, float inputGain, float outputGain) noexcept {
-    curve.setSymmetricQuadratic(inputGain, outputGain, kNumerator[0], kNumerator[1], kNumerator[2], kDenominator[0],
-                                kDenominator[1], kDenominator[2]);
+    setDriveCurve(curve, kDriveCurve, inputGain, outputGain);
+}
+
+void setDriveCurve(AudioNonLinearCurve& curve, const DriveCurveRecord& r, float inputGain,
+                   float outputGain) noexcept {
+    curve.setSymmetricQuadratic(inputGain, outputGain, r.c0, r.c1, r.c2, r.d0, r.d1, r.d2);
 }
 
 void processDriveCurve(const AudioNonLinearCurve& curve, const float* in, float* out, int n) noexcept {
@@ -33,3 +30,30 @@ void setRationalStage(AudioNonLinearCurve& curve, const RationalStageCurve& reco
 }
 
 float decadeGain(double exponent) noexcept { return static_cast<float>(std::pow(10.0, exponent)); }
+
+namespace {
+
+const AsymmetricClipRecord& recordOf(AsymmetricClipSet set) noexcept {
+    return set == AsymmetricClipSet::two ? kAsymmetricClipSet2 : kAsymmetricClipSet1;
+}
+
+}  // namespace
+
+void applyAsymmetricClip(float* x, int n, AsymmetricClipSet set) noexcept {
+    const AsymmetricClipRecord& r = recordOf(set);
+    for (int i = 0; i < n; ++i) {
+        const float u = std::clamp(x[i], -1.0f, 1.0f);
+        const float u2 = u * u;
+        const float u3 = u2 * u;
+        float y;
+        if (static_cast<double>(u) >= -0.0178)
+            y = (r.p3 * u3 - (r.p2 * u2 + r.p1 * u + r.p0)) / (u3 + 0.3452147f * u2 + 0.031581562f * u + 0.0015523516f);
+        else
+            y = (r.q3 * u3 + r.q2 * u2 + r.q1 * u + r.q0) / (u3 + 0.06514285f * u2 + 0.0014031287f * u + 9.738695e-6f);
+        if (static_cast<double>(y) > 0.96146929233696)
+            y = 0.9614693f;
+        if (static_cast<double>(y) < -1.51145562397485)
+            y = -1.5114557f;
+        x[i] = y;
+    }
+}

@@ -12,6 +12,14 @@
 #include "dsp/pedals/drive/fxKlonCentaur.h"
 #include "dsp/pedals/drive/fxSparkBooster.h"
 #include "dsp/pedals/drive/fxVoxV810ValveTone.h"
+#include "dsp/pedals/drive/fxFulltoneOCD.h"
+#include "dsp/pedals/drive/fxDistortionOCD.h"
+#include "dsp/pedals/drive/fxHarmonixBigMuff.h"
+#include "dsp/pedals/drive/fxBigMuff.h"
+#include "dsp/pedals/drive/fxBassBigMuff.h"
+#include "dsp/pedals/drive/fxFuzz.h"
+#include "dsp/pedals/drive/fxFuzzBasic.h"
+#include "dsp/pedals/drive/fxZvexFuzzFactory.h"
 
 namespace DSPLib {
 
@@ -27,6 +35,14 @@ void registerDriveFactories(FxRegistry& registry) {
     registry.add<fxKlonCentaur>("VESK.KlonCentaur");
     registry.add<fxBKTubeDriver>("VESK.BKTubeDriver");
     registry.add<fxVoxV810ValveTone>("VESK.VoxV810");
+    registry.add<fxFulltoneOCD>("VESK.FulltoneOCD");
+    registry.add<fxDistortionOCD>("SABdriver");
+    registry.add<fxHarmonixBigMuff>("VESK.HarmonixBigMuff");
+    registry.add<fxBigMuff>("GuitarMuff");
+    registry.add<fxBassBigMuff>("BassBigMuff");
+    registry.add<fxFuzz>("Fuzz");
+    registry.add<fxFuzzBasic>("VESK.Fuzz");
+    registry.add<fxZvexFuzzFactory>("VESK.FuzzFactory");
 }
 
 }  // namespace DSPLib

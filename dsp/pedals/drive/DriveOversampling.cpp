@@ -17,7 +17,10 @@ void DriveOversampling::process(float* block, int32_t n, bool firBefore) noexcep
     AudioUpDn::interleaveUp(block, up, factor, n);
     if (firBefore)
         antiAliasBefore.process(up, up, m);
-    processDriveCurve(clipper, up, up, m);
+    if (asymmetric_)
+        applyAsymmetricClip(up, m, asymmetricSet_);
+    else
+        processDriveCurve(clipper, up, up, m);
     antiAliasAfter.process(up, up, m);
     AudioUpDn::interleaveDown(up, block, factor, n);
 }

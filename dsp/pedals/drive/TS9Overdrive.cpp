@@ -5,6 +5,7 @@
 
 #include "dsp/framework/ValueLimits.h"
 #include "dsp/pedals/drive/DriveCurve.h"
+#include "dsp/pedals/drive/DryWetMix.h"
 
 namespace {
 
@@ -144,14 +145,6 @@ void TS9Overdrive::processChain(const float* in, float* out, int32_t n) noexcept
         b.level.target = levelTarget_.load(std::memory_order_relaxed);
         applySmoothedGain(b.level, out, out, n);
     } else {
-        mixDry(in, out, n);
+        mixDryWet(in, out, n, mix_.load(std::memory_order_relaxed));
     }
-}
-
-// out = (1 − m)·in + m·out in float; the input is read after the output was written.
-void TS9Overdrive::mixDry(const float* in, float* out, int32_t n) const noexcept {
-    const float m = mix_.load(std::memory_order_relaxed);
-    const float dry = 1.0f - m;
-    for (int32_t i = 0; i < n; ++i)
-        out[i] = dry * in[i] + m * out[i];
 }

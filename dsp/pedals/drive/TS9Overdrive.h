@@ -85,7 +85,6 @@ protected:
 private:
     void applyParameter(int32_t index, float value) noexcept;
     void processChain(const float* in, float* out, int32_t n) noexcept;
-    void mixDry(const float* in, float* out, int32_t n) const noexcept;
 
     const TS9Voicing& voicing_;
     // Written by the caller's thread, read by prepare and the page.

@@ -83,25 +83,33 @@ bool packFileExists(const std::string& packFolder, const std::string& name) {
     return fileExists(packFile(packFolder, name));
 }
 
-Json::Value readMeta(const std::string& packFolder) {
-    const std::string file = packFile(packFolder, kMetaFileName);
+bool readPackJsonFile(const std::string& file, Json::Value& out) {
+    out = Json::Value();
     std::string text;
     if (file.empty() || !readFileToString(file, text))
-        return Json::Value();
+        return false;
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
     builder["collectComments"] = false;
     builder["failIfExtra"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value meta;
+    Json::Value parsed;
     std::string errors;
     try {
-        if (reader->parse(text.data(), text.data() + text.size(), &meta, &errors))
-            return meta;
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+            return false;
     } catch (const std::exception&) {
         // The reader throws where a text nests deeper than its stack limit.
+        return false;
     }
-    return Json::Value();
+    out.swap(parsed);
+    return true;
+}
+
+Json::Value readMeta(const std::string& packFolder) {
+    Json::Value meta;
+    readPackJsonFile(packFile(packFolder, kMetaFileName), meta);
+    return meta;
 }
 
 std::string readMetaText(const std::string& packFolder, const char* key) {

@@ -71,6 +71,10 @@ std::string findInFolders(const std::vector<std::string>& folders, const std::st
 std::string packFile(const std::string& packFolder, const std::string& name);
 bool packFileExists(const std::string& packFolder, const std::string& name);
 
+// The parsed JSON of a pack file (comments allowed and dropped, nothing but
+// blanks after the value). False, with `out` null, when the path is "" or
+// the file is missing, unreadable or not JSON.
+bool readPackJsonFile(const std::string& file, Json::Value& out);
 // The parsed meta.json of a pack folder (comments allowed); null when the
 // folder is "", or the file is missing, unreadable or not JSON.
 Json::Value readMeta(const std::string& packFolder);

@@ -1,7 +1,10 @@
 #include "src/AudioProcessor/ProductHelper/FileHelpers.h"
 
 #include <fcntl.h>
+#include <json/writer.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/WriteAll.h"
 #include "src/AudioProcessor/ProductHelper/ProductHelper.h"
 #include "src/AudioProcessor/utility/QzLog.h"
 
@@ -119,4 +123,111 @@ bool deleteRecursively(const std::string& path) {
     fs::remove_all(path, ec);
     std::error_code statusError;
     return !fs::exists(fs::symlink_status(path, statusError));
+}
+
+std::string writeTemporaryBeside(const std::string& target, const std::string& bytes) {
+    if (target.empty() || target.back() == '/')
+        return "";
+    const std::string temporary = StagedFiles::temporaryNameFor(target);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return "";
+    bool ok = zorv::files::writeAll(fd, bytes.data(), bytes.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        return temporary;
+    ::unlink(temporary.c_str());
+    return "";
+}
+
+std::string styledJsonFileText(const Json::Value& value) {
+    Json::StyledWriter writer;
+    return writer.write(value);
+}
+
+bool writeJsonFile(const Json::Value& value, const std::string& path) {
+    return replaceFileContents(path, styledJsonFileText(value));
+}
+
+bool writeNewlineFile(const std::string& path) { return replaceFileContents(path, "\n"); }
+
+StagedFiles::~StagedFiles() { discard(); }
+
+std::string StagedFiles::temporaryNameFor(const std::string& target) { return target + ".tmp-" + makeUuidString(); }
+
+bool StagedFiles::stage(const std::string& target, const std::string& bytes) {
+    const std::string temporary = writeTemporaryBeside(target, bytes);
+    if (temporary.empty()) {
+        failed_ = true;
+        return false;
+    }
+    entries_.push_back({target, temporary});
+    return true;
+}
+
+void StagedFiles::adopt(const std::string& target, const std::string& temporary) {
+    entries_.push_back({target, temporary});
+}
+
+bool StagedFiles::commit() {
+    // A folder (or anything but a file) standing where a file goes fails the
+    // save before anything is changed.
+    for (const Entry& entry : entries_) {
+        struct stat info {};
+        if (::lstat(entry.target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            failed_ = true;
+    }
+    if (failed_) {
+        discard();
+        return false;
+    }
+    // The old content of each target stays reachable under a second name
+    // until every rename is done, so a failure part-way can put it back.
+    struct Done {
+        std::string target;
+        std::string kept;  // "" when the target is new, or could not be kept
+        bool existed;
+    };
+    std::vector<Done> done;
+    bool ok = true;
+    for (const Entry& entry : entries_) {
+        const bool existed = fileExists(entry.target);
+        std::string kept;
+        if (existed) {
+            kept = entry.target + ".old-" + makeUuidString();
+            // A file system without hard links: the rename still replaces
+            // the file in one step, only without the way back.
+            if (::link(entry.target.c_str(), kept.c_str()) != 0)
+                kept.clear();
+        }
+        if (::rename(entry.temporary.c_str(), entry.target.c_str()) != 0) {
+            if (!kept.empty())
+                ::unlink(kept.c_str());
+            ok = false;
+            break;
+        }
+        done.push_back({entry.target, kept, existed});
+    }
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        if (ok) {
+            if (!it->kept.empty())
+                ::unlink(it->kept.c_str());
+        } else if (!it->kept.empty()) {
+            ::rename(it->kept.c_str(), it->target.c_str());
+        } else if (!it->existed) {
+            ::unlink(it->target.c_str());
+        }
+    }
+    if (ok)
+        entries_.clear();
+    discard();
+    return ok;
+}
+
+void StagedFiles::discard() noexcept {
+    for (const Entry& entry : entries_)
+        ::unlink(entry.temporary.c_str());
+    entries_.clear();
+    failed_ = false;
 }

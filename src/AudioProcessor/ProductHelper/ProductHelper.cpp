@@ -11,7 +11,7 @@
 #include <random>
 
 #include "platform/documents/DocumentsFolder.h"
-#include "platform/files/WriteAll.h"
+#include "src/AudioProcessor/ProductHelper/FileHelpers.h"
 #include "src/AudioProcessor/utility/InstallFolder.h"
 
 namespace {
@@ -109,15 +109,11 @@ bool readFileToString(const std::string& path, std::string& out) {
 bool replaceFileContents(const std::string& path, const std::string& bytes) {
     if (path.empty() || path.back() == '/')
         return false;
-    const std::string temporary = path + ".tmp-" + makeUuidString();
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
+    const std::string temporary = writeTemporaryBeside(path, bytes);
+    if (temporary.empty())
         return false;
-    bool ok = zorv::files::writeAll(fd, bytes.data(), bytes.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    if (::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
 }

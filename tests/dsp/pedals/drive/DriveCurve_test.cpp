@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -125,4 +126,82 @@ TEST(RationalStage, FallsMonotonicallyBetweenItsLimits) {
     const float slope = (stageAt(kValveToneCurve, decadeGain(0.3), 1e-3f) -
                          stageAt(kValveToneCurve, decadeGain(0.3), -1e-3f)) / 2e-3f;
     EXPECT_NEAR(slope, -4.75f, 0.01f);
+}
+
+namespace {
+
+float asymmetricAt(float x, AsymmetricClipSet set) {
+    applyAsymmetricClip(&x, 1, set);
+    return x;
+}
+
+constexpr float kTop = 0.9614693f;
+constexpr float kBottom = -1.5114557f;
+
+struct AsymmetricPoints {
+    AsymmetricClipSet set;
+    float rest;          // y(0)
+    float topUpTo;       // kTop for every x up to here
+    float bottomFrom;    // kBottom for every x from here
+};
+
+// The edges lie at −0.00183613 and 0.00073454 (set 1), −0.00153703 and
+// 0.00022779 (set 2): taken here just outside.
+constexpr AsymmetricPoints kAsymmetricPoints[] = {
+    {AsymmetricClipSet::one, -0.8271382f, -0.0018362f, 0.000735f},
+    {AsymmetricClipSet::two, -1.2006844f, -0.0015371f, 0.000228f},
+};
+
+}  // namespace
+
+// The resting value, the two saturation edges and the single zero crossing
+// near −0.000864 of each set; between the edges the curve falls (it inverts).
+TEST(AsymmetricClip, RestEdgesAndZeroCrossing) {
+    for (const AsymmetricPoints& p : kAsymmetricPoints) {
+        const int set = p.set == AsymmetricClipSet::one ? 1 : 2;
+        EXPECT_NEAR(asymmetricAt(0.0f, p.set), p.rest, 2e-7f) << "set " << set;
+        for (float x : {p.topUpTo, p.topUpTo - 1e-5f, -0.0178f, -0.0179f, -0.5f, -1.0f})
+            EXPECT_EQ(asymmetricAt(x, p.set), kTop) << "set " << set << " at " << x;
+        for (float x : {p.bottomFrom, p.bottomFrom + 1e-5f, 0.01f, 1.0f})
+            EXPECT_EQ(asymmetricAt(x, p.set), kBottom) << "set " << set << " at " << x;
+        EXPECT_LT(asymmetricAt(p.topUpTo + 1e-6f, p.set), kTop) << "set " << set;
+        EXPECT_GT(asymmetricAt(p.bottomFrom - 1e-6f, p.set), kBottom) << "set " << set;
+
+        int signChanges = 0;
+        float crossing = 0.0f;
+        float previous = asymmetricAt(-0.003f, p.set);
+        for (float x = -0.003f; x < 0.002f; x += 1e-7f) {
+            const float y = asymmetricAt(x, p.set);
+            EXPECT_LE(y, previous) << "set " << set << " at " << x;
+            if ((y < 0.0f) != (previous < 0.0f)) {
+                ++signChanges;
+                crossing = x;
+            }
+            previous = y;
+        }
+        EXPECT_EQ(signChanges, 1) << "set " << set;
+        EXPECT_NEAR(crossing, -0.000864f, 2e-6f) << "set " << set;
+    }
+}
+
+// Every |x| from 0.002 up (1e30, the largest float, infinity) lands on a
+// limit: above about 7e12 the cubics would overflow to inf/inf = NaN, which
+// every filter after the clipper would keep for good.
+TEST(AsymmetricClip, HugeSamplesLandOnTheLimits) {
+    std::vector<float> magnitudes;
+    for (double a = 0.002; a < 1e30; a *= 1.05)
+        magnitudes.push_back(static_cast<float>(a));
+    magnitudes.insert(magnitudes.end(), {1e30f, std::numeric_limits<float>::max(), INFINITY});
+    for (AsymmetricClipSet set : {AsymmetricClipSet::one, AsymmetricClipSet::two}) {
+        std::vector<float> block;
+        for (float a : magnitudes) {
+            block.push_back(a);
+            block.push_back(-a);
+        }
+        applyAsymmetricClip(block.data(), static_cast<int>(block.size()), set);
+        for (size_t k = 0; k < magnitudes.size(); ++k) {
+            ASSERT_EQ(block[2 * k], kBottom) << magnitudes[k];
+            ASSERT_EQ(block[2 * k + 1], kTop) << -magnitudes[k];
+        }
+    }
 }

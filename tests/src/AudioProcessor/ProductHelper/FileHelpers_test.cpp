@@ -198,3 +198,96 @@ TEST_F(CopyMissingSubfolders, AFailedCopyIsLoggedAndKeepsTheOldFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- whole-file writes ----------------------------------------------------------------------
+
+TEST(FileHelpers, JsonAndNewlineFilesReplaceTheContentAndSayWhetherTheyDid) {
+    TempDocumentsFolder folder;
+    const fs::path file = folder.path() / "meta.json";
+    writeFile(file, "old");
+    Json::Value meta(Json::objectValue);
+    meta["id"] = "A";
+    EXPECT_TRUE(writeJsonFile(meta, file.string()));
+    EXPECT_EQ(contentsOf(file), "{\n   \"id\" : \"A\"\n}\n");
+    EXPECT_TRUE(writeNewlineFile((folder.path() / "marker").string()));
+    EXPECT_EQ(contentsOf(folder.path() / "marker"), "\n");
+
+    // No folder to write into, or a folder where the file goes.
+    EXPECT_FALSE(writeJsonFile(meta, (folder.path() / "missing" / "meta.json").string()));
+    fs::create_directories(folder.path() / "taken" / "inside");
+    EXPECT_FALSE(writeNewlineFile((folder.path() / "taken").string()));
+    EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"marker", "meta.json", "taken"}));
+}
+
+// --- staged saves ---------------------------------------------------------------------------
+
+class StagedSave : public ::testing::Test {
+protected:
+    std::string path(const char* name) const { return (folder.path() / name).string(); }
+    TempDocumentsFolder folder;
+};
+
+TEST_F(StagedSave, EveryFileLandsOnlyAtCommit) {
+    writeFile(path("data.json"), "old data");
+    {
+        StagedFiles save;
+        EXPECT_TRUE(save.stage(path("data.json"), "new data"));
+        EXPECT_TRUE(save.stage(path("icon.png"), std::string("\x89PNG\0", 5)));
+        EXPECT_EQ(contentsOf(path("data.json")), "old data") << "not yet";
+        EXPECT_FALSE(fs::exists(path("icon.png")));
+        EXPECT_TRUE(save.commit());
+    }
+    EXPECT_EQ(contentsOf(path("data.json")), "new data");
+    EXPECT_EQ(contentsOf(path("icon.png")), std::string("\x89PNG\0", 5));
+    EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"data.json", "icon.png"}));
+}
+
+TEST_F(StagedSave, AFailedSaveLeavesEveryTargetAsItWasAndNothingBeside) {
+    writeFile(path("data.json"), "old data");
+    writeFile(path("meta.json"), "old meta");
+    const std::vector<std::string> before = entriesOf(folder.path());
+
+    // A folder where a file must go: refused before anything is renamed.
+    fs::create_directories(folder.path() / "template.json" / "inside");
+    {
+        StagedFiles save;
+        save.stage(path("data.json"), "new");
+        save.stage(path("template.json"), "new");
+        EXPECT_FALSE(save.commit());
+    }
+    EXPECT_EQ(contentsOf(path("data.json")), "old data");
+    fs::remove_all(folder.path() / "template.json");
+
+    // A file that cannot be written fails the whole save.
+    {
+        StagedFiles save;
+        save.stage(path("data.json"), "new");
+        EXPECT_FALSE(save.stage(path("missing/meta.json"), "new"));
+        EXPECT_FALSE(save.commit());
+    }
+    EXPECT_EQ(contentsOf(path("data.json")), "old data");
+
+    // A rename that fails part-way: the files renamed before it get their
+    // old content back, and a new one goes again.
+    {
+        StagedFiles save;
+        save.stage(path("data.json"), "new data");
+        save.stage(path("new.json"), "new file");
+        save.adopt(path("meta.json"), path("vanished.tmp"));
+        EXPECT_FALSE(save.commit());
+    }
+    EXPECT_EQ(contentsOf(path("data.json")), "old data");
+    EXPECT_EQ(contentsOf(path("meta.json")), "old meta");
+
+    // Dropped without a commit.
+    {
+        StagedFiles save;
+        save.stage(path("data.json"), "new");
+    }
+    EXPECT_EQ(contentsOf(path("data.json")), "old data");
+    EXPECT_EQ(entriesOf(folder.path()), before);
+}
+
+}  // namespace
