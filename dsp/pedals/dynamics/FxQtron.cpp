@@ -41,17 +41,7 @@ std::wstring FxQtron::getParameterText(int32_t index) {
     const Settings s = settings();
     switch (index) {
     case kMode:
-        switch (s.mode) {
-        case SweptMode::lowPass:
-            return L"LP";
-        case SweptMode::bandPass:
-            return L"BP";
-        case SweptMode::highPass:
-            return L"HP";
-        case SweptMode::mixed:
-            return L"MIX";
-        }
-        return L"MIX";
+        return sweptModeText(s.mode, L"MIX");
     case kDirection:
         return s.up ? L"UP" : L"DOWN";
     case kRange:

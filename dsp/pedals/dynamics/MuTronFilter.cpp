@@ -50,17 +50,7 @@ std::wstring MuTronFilter::getParameterText(int32_t index) {
     const Settings s = settings();
     switch (index) {
     case kMode:
-        switch (s.mode) {
-        case SweptMode::lowPass:
-            return L"LP";
-        case SweptMode::bandPass:
-            return L"BP";
-        case SweptMode::highPass:
-            return L"HP";
-        case SweptMode::mixed:
-            return L"N";
-        }
-        return L"N";
+        return sweptModeText(s.mode, L"N");
     case kRange:
         return switchValue(stored(kRange)) < 0.5f ? L"LOW" : L"HIGH";
     case kDirection:

@@ -111,6 +111,21 @@ inline SweptMode sweptModeOf(float v) noexcept {
     return SweptMode::mixed;
 }
 
+// The text of a mode: "LP", "BP", "HP", or the mixed mode's own text.
+inline const wchar_t* sweptModeText(SweptMode mode, const wchar_t* mixedText) noexcept {
+    switch (mode) {
+    case SweptMode::lowPass:
+        return L"LP";
+    case SweptMode::bandPass:
+        return L"BP";
+    case SweptMode::highPass:
+        return L"HP";
+    case SweptMode::mixed:
+        break;
+    }
+    return mixedText;
+}
+
 // A knob's code int(v·10), the product in float, formed after the knob is
 // limited to 0..1 (NaN as 0), so codes are 0..10.
 inline int32_t knobCode(float v) noexcept { return static_cast<int32_t>(limitToUnit(v) * 10.0f); }
