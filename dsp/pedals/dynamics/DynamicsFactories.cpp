@@ -23,6 +23,7 @@
 #include "dsp/pedals/dynamics/FxQtron.h"
 #include "dsp/pedals/dynamics/MuTronFilter.h"
 #include "dsp/pedals/dynamics/WahPedal.h"
+#include "dsp/pedals/dynamics/ToneMatching.h"
 #include "dsp/pedals/dynamics/fxBBEOpticalComp.h"
 #include "dsp/pedals/dynamics/fxCompressor.h"
 #include "dsp/pedals/dynamics/fxEQAttack.h"
@@ -90,6 +91,8 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<FxQtron>("QTron");
     registry.add<FxMuTron>("MuTron");
     registry.add<FxMuTronIII>("VESK.MuTronIII");
+    // Tone matching.
+    registry.add<ToneMatching>("zorv.toneMatching");
 }
 
 }  // namespace DSPLib

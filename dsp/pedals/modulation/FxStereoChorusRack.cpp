@@ -8,6 +8,7 @@
 #include "dsp/framework/PotTaper.h"
 #include "dsp/framework/StringFormat.h"
 #include "dsp/framework/ValueLimits.h"
+#include "dsp/pedals/modulation/ChorusBlocks.h"
 
 namespace {
 
@@ -280,47 +281,28 @@ void FxStereoChorusRack::prepare() {
 
 void FxStereoChorusRack::processBlock(const FxBlock& block) {
     runProcessBlock(block, [this, channels = block.channels](float** in, float** out, int32_t n) {
-        for (int32_t pos = 0; pos < n; pos += kMaxFxFrames) {
-            const float* inputs[2] = {in[0] + pos, channels > 1 ? in[1] + pos : nullptr};
-            float* outputs[2] = {out[0] + pos, channels > 1 ? out[1] + pos : nullptr};
-            processChunk(inputs, outputs, std::min(kMaxFxFrames, n - pos), channels);
-        }
+        runChorusPieces(in, out, n, channels,
+                        [this](const float* const* i, float* const* o, int32_t m, int32_t c) { processChunk(i, o, m, c); });
     });
 }
 
 void FxStereoChorusRack::processChunk(const float* const* in, float* const* out, int32_t n, int32_t channels) noexcept {
     const float fs = sharedSampleRate();
     const float mix = mix_.load(std::memory_order_relaxed);
-    const float dry = 1.0f - mix;
-    float* wetA = wetA_.resize(n);
-    std::fill_n(wetA, n, 0.0f);
-    voiceA_.run(in[0], wetA, n, fs);
+    float* wetA = runVoiceWet(voiceA_, wetA_, in[0], n, fs);
     // Each wet signal through its low cut, then its high cut.
     processBiquadCascade<2>({&lowCutA_, &highCutA_}, wetA, wetA, n);
-    const float* inA = in[0];
-    float* outA = out[0];
     if (channels == 1) {
-        for (int32_t i = 0; i < n; ++i)
-            outA[i] = dry * inA[i] + mix * wetA[i];
+        mixDryWet(in[0], wetA, out[0], n, mix);
         return;
     }
-    float* wetB = wetB_.resize(n);
-    std::fill_n(wetB, n, 0.0f);
-    voiceB_.run(in[1], wetB, n, fs);
+    float* wetB = runVoiceWet(voiceB_, wetB_, in[1], n, fs);
     processBiquadCascade<2>({&lowCutB_, &highCutB_}, wetB, wetB, n);
-    const double side = sideGain_.load(std::memory_order_relaxed);
-    const double mid = midGain_.load(std::memory_order_relaxed);
-    const float panA = panA_.load(std::memory_order_relaxed);
-    const float panB = panB_.load(std::memory_order_relaxed);
-    const float* inB = in[1];
-    float* outB = out[1];
-    for (int32_t i = 0; i < n; ++i) {
-        const double a = wetA[i], b = wetB[i];
-        const float m = static_cast<float>((a + b) * 0.5 * mid);
-        const float s = static_cast<float>((a - b) * 0.5 * side);
-        const float wa = m + s;
-        const float wb = m - s;
-        outA[i] = ((1.0f - panB) * wb + (1.0f - panA) * wa) * mix + dry * inA[i];
-        outB[i] = (panB * wb + panA * wa) * mix + dry * inB[i];
-    }
+    MidSideMix stereo;
+    stereo.side = sideGain_.load(std::memory_order_relaxed);
+    stereo.mid = midGain_.load(std::memory_order_relaxed);
+    stereo.panA = panA_.load(std::memory_order_relaxed);
+    stereo.panB = panB_.load(std::memory_order_relaxed);
+    stereo.mix = mix;
+    mixMidSide(wetA, wetB, in[0], in[1], out[0], out[1], n, stereo);
 }

@@ -1,9 +1,13 @@
 #include "dsp/pedals/modulation/ModulationFactories.h"
 
 #include "dsp/framework/FxRegistry.h"
+#include "dsp/pedals/modulation/FxBassChorus.h"
 #include "dsp/pedals/modulation/FxBassStereoChorus.h"
 #include "dsp/pedals/modulation/FxChorusAnalog.h"
 #include "dsp/pedals/modulation/FxChorusCloner.h"
+#include "dsp/pedals/modulation/FxChorusPro.h"
+#include "dsp/pedals/modulation/FxChorusStereo.h"
+#include "dsp/pedals/modulation/FxChorusStereoPro.h"
 #include "dsp/pedals/modulation/FxChorusYarvo.h"
 #include "dsp/pedals/modulation/FxFlanger.h"
 #include "dsp/pedals/modulation/FxFlangerPro.h"
@@ -14,6 +18,7 @@
 #include "dsp/pedals/modulation/FxPanner.h"
 #include "dsp/pedals/modulation/FxPhaser.h"
 #include "dsp/pedals/modulation/FxPhaserPro.h"
+#include "dsp/pedals/modulation/FxSmallCloneChorus.h"
 #include "dsp/pedals/modulation/FxStereoChorusRack.h"
 #include "dsp/pedals/modulation/FxTremolo.h"
 #include "dsp/pedals/modulation/FxTremoloStereo.h"
@@ -30,6 +35,12 @@ namespace DSPLib {
 void registerModulationFactories(FxRegistry& registry) {
     registry.add<FxStereoChorusRack>("VESK.StereoChorusRack");
     registry.add<FxBassStereoChorus>("VESK.BassStereoChorus");
+    // Choruses on the rack's voice step with fixed or reduced controls.
+    registry.add<FxChorusStereo>("VESK.ChorusStereo");
+    registry.add<FxSmallCloneChorus>("VESK.SmallClone");
+    registry.add<FxBassChorus>("VESK.BassChorus");
+    registry.add<FxChorusStereoPro>("VESK.ChorusStereoPro");
+    registry.add<FxChorusPro>("VESK.ChorusPro");
     // Flangers, single-tap choruses and the vibrato.
     registry.add<FxFlanger>("Flanger");
     registry.add<FxFlangerStereo>("VESK.Flanger");
