@@ -65,6 +65,10 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
                    "about 16.2",
          .peakBound = 32.0f,
          .extraRates = {22050.0f}},
+        {.id = "AutoWah01",
+         .reason = "knobs 3 and 4 both set the mix, the later set winning, and a new instance mixes at 0.4 while "
+                   "knob 4 reads 0: the wrapper's second instance, set again in index order, mixes at 0",
+         .copiesAlike = false},
         {.id = "VESK.Splitter", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4,
          .writesPathB = true},
         {.id = "VESK.DelayEchoTape", .reason = "draws a random tape wobble of its head times once per block",

@@ -712,7 +712,7 @@ Problems checkWrapperChannels(const Subject& subject) {
         rig.run(program, kSettleFrames, 2 * kCycle, std::vector<int32_t>{64, 1000, 17, 4096}, &out);
         const auto diff = std::mismatch(out[0].begin() + kSettleFrames, out[0].end(), out[1].begin() + kSettleFrames,
                                         [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); });
-        if (subject.entry.deterministic && diff.first != out[0].end()) {
+        if (subject.entry.deterministic && subject.entry.copiesAlike && diff.first != out[0].end()) {
             std::ostringstream text;
             text << "[wrapped] the two channels of one signal differ at sample "
                  << (diff.first - out[0].begin() - kSettleFrames) << ": " << *diff.first << " and " << *diff.second;

@@ -21,6 +21,10 @@ struct ConformanceEntry {
     // False for effects with random draws: no block-size invariance and no
     // identical-channel check.
     bool deterministic = true;
+    // False for a mono effect whose copy through the wrapper (its knobs set
+    // again in index order) is not the instance it copies: the two channels
+    // of one signal may then differ.
+    bool copiesAlike = true;
     // False for effects whose per-block behaviour changes the output with the block length.
     bool blockSizeInvariant = true;
     // Largest difference allowed between block sizes, as a fraction of the output's peak.

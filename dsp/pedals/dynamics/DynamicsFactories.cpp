@@ -18,6 +18,11 @@
 #include "dsp/pedals/dynamics/FxPreEQ.h"
 #include "dsp/pedals/dynamics/FxRedComp.h"
 #include "dsp/pedals/dynamics/FxVolume.h"
+#include "dsp/pedals/dynamics/FxAutoWah.h"
+#include "dsp/pedals/dynamics/FxBassEnvelopeFilter.h"
+#include "dsp/pedals/dynamics/FxQtron.h"
+#include "dsp/pedals/dynamics/MuTronFilter.h"
+#include "dsp/pedals/dynamics/WahPedal.h"
 #include "dsp/pedals/dynamics/ToneMatching.h"
 #include "dsp/pedals/dynamics/fxBBEOpticalComp.h"
 #include "dsp/pedals/dynamics/fxCompressor.h"
@@ -78,6 +83,14 @@ void registerDynamicsFactories(FxRegistry& registry) {
     registry.add<fxNoisegateMarrik>("NoisegateMarrik");
     registry.add<fxISPDecimatorG>("VESK.ISPDecimator");
     registry.add<FxVolume>("VESK.Volume");
+    // Wahs, the auto-wah and the envelope filters.
+    registry.add<FxCryWah>("CryWah");
+    registry.add<FxCryWahVesk>("VESK.CryWah");
+    registry.add<FxAutoWah>("AutoWah01");
+    registry.add<FxBassEnvelopeFilter>("VESK.BassEnvelopeFilter");
+    registry.add<FxQtron>("QTron");
+    registry.add<FxMuTron>("MuTron");
+    registry.add<FxMuTronIII>("VESK.MuTronIII");
     // Tone matching.
     registry.add<ToneMatching>("zorv.toneMatching");
 }

@@ -24,10 +24,12 @@ void detectGateBands(GateDetector& high, GateDetector& mid, GateDetector& low, f
     l.store(low);
 }
 
+double gateTaper(double x) noexcept {
+    return 0.37623838 * x + 0.31467932 * x * x + 0.16335705 * x * x * x + 0.1445363 * x * x * x * x;
+}
+
 float gateThreshold(float v) noexcept {
-    const double x = limitToUnit(v);
-    const double taper = 0.37623838 * x + 0.31467932 * x * x + 0.16335705 * x * x * x + 0.1445363 * x * x * x * x;
-    return static_cast<float>(0.0024 * taper + 0.0001);
+    return static_cast<float>(0.0024 * gateTaper(limitToUnit(v)) + 0.0001);
 }
 
 float gateCoefficient(double omega, float sampleRate) noexcept {

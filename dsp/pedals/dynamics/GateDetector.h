@@ -48,6 +48,10 @@ struct GateDetector {
 void detectGateBands(GateDetector& high, GateDetector& mid, GateDetector& low, float* highBand, float* midBand,
                      float* lowBand, int32_t n) noexcept;
 
+// The default taper of the threshold knob as a polynomial of x (0..1), in
+// double: 0 at 0, 0.99880 at 1. The auto-wah's rate knob follows it too.
+double gateTaper(double x) noexcept;
+
 // The threshold knob, 0..1 (limited at use, NaN as 0), as linear amplitude:
 // 0.0001 (−80 dB) to about 0.0025 (−52 dB) along the default taper, worked in
 // double.
