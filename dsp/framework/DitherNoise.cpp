@@ -1,40 +1,20 @@
 #include "dsp/framework/DitherNoise.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 
 namespace {
 
-// splitmix64: spreads a seed over all bits of the state.
-uint64_t mix(uint64_t z) noexcept {
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// Counts constructions so that two sources made in the same clock tick still differ.
-std::atomic<uint64_t> instances{0};
-
-constexpr int kDrawRange = 32768;  // 15-bit draws
+constexpr int kDrawRange = Random15::kRange;  // 15-bit draws
 
 bool wordLengthUsable(int bits) noexcept { return bits >= 1 && bits <= 31; }
 
 }  // namespace
 
-DitherNoise::DitherNoise() {
-    const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    seed(now ^ mix(instances.fetch_add(1, std::memory_order_relaxed)));
-}
+DitherNoise::DitherNoise() = default;
 
-void DitherNoise::seed(uint64_t value) noexcept { state_ = mix(value); }
+void DitherNoise::seed(uint64_t value) noexcept { generator_.seed(value); }
 
-int DitherNoise::draw() noexcept {
-    // A 64-bit linear congruential step; its top bits are the well-mixed ones.
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<int>(state_ >> 49);  // 15 bits
-}
+int DitherNoise::draw() noexcept { return generator_.next(); }
 
 int DitherNoise::drawInRange() noexcept {
     if (range_ > kDrawRange) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp/framework/Random15.h"
+
 // The noise source of the dithering utility: draws of a per-instance
 // generator of 15-bit values, averaged over one, two or twelve draws (flat,
 // triangular or nearly Gaussian noise), centred on zero, scaled to steps of
@@ -64,5 +66,5 @@ private:
     int range_ = 0;
     std::array<float, kHistory> inputHistory_{};   // newest first
     std::array<float, kHistory> outputHistory_{};  // newest first
-    uint64_t state_ = 0;
+    Random15 generator_;
 };

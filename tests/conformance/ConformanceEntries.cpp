@@ -71,6 +71,10 @@ const std::vector<ConformanceEntry>& conformanceEntries() {
          .copiesAlike = false},
         {.id = "VESK.Splitter", .reason = "dual-path layout: path B at channel c + 2", .recordChannels = 4,
          .writesPathB = true},
+        {.id = "VESK.DelayEchoTape", .reason = "draws a random tape wobble of its head times once per block",
+         .deterministic = false},
+        {.id = "VESK.Echoplex", .reason = "draws a random tape wobble of its time once per block per channel",
+         .deterministic = false},
     };
     return entries;
 }

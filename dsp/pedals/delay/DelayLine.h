@@ -50,16 +50,25 @@ public:
     // Every sample of the line to 0 (one fill); positions and times stay.
     void clear() noexcept { line_.clear(); }
 
-    // One glide step: current += factor·(target − current), the difference in
-    // float and the step in double, stored as float; then, when what is left
-    // is below snap, current = target. (A float step can stall a few ulps
-    // short of the target and stay there: the read is then slightly fractional.)
-    void glide(double factor, double snap) noexcept {
-        const float goal = target();
+    // One glide step: current += factor·(goal − current), the difference in
+    // float and the step in double, stored as float; then, when the target
+    // is less than snap away, current = target. The goal is the target plus
+    // an offset (a tape's wobble), limited to the same [1, capacity − 2] as
+    // the target, so the line's one bound covers both; the snap compares the
+    // target alone, so with an offset the time settles at the goal without
+    // snapping. (A float step can stall a few ulps short of the goal and stay
+    // there: the read is then slightly fractional.)
+    void glide(double factor, double snap, float offset = 0.0f) noexcept {
+        const float target = this->target();
+        float goal = target + offset;
+        if (!(goal >= 1.0f))  // also NaN
+            goal = 1.0f;
+        else if (goal > maxDelay_)
+            goal = maxDelay_;
         const float distance = goal - current_;
         current_ = static_cast<float>(static_cast<double>(current_) + factor * static_cast<double>(distance));
-        if (std::fabs(static_cast<double>(goal - current_)) < snap)
-            current_ = goal;
+        if (std::fabs(static_cast<double>(target - current_)) < snap)
+            current_ = target;
     }
 
     // Writes one sample at the write position and advances it.

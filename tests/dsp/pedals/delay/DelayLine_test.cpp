@@ -89,6 +89,52 @@ TEST(DelayLine, GlideSnapsOnlyWhenTheFloatStepStillMoves) {
     }
 }
 
+TEST(DelayLine, AGlideOffsetMovesTheGoalNotTheSnapAndStaysInsideTheBound) {
+    // A 0.1 % glide: without an offset the distance shrinks by 0.999 per
+    // sample (until the float step stalls a few ulps short) and snaps once
+    // within 0.00001; with an offset the time settles at target + offset,
+    // and the snap, which looks at the target alone, never takes it back.
+    auto line = std::make_unique<DelayLine>();
+    line->setTarget(10.0f);
+    line->jumpToTarget();
+    line->setTarget(20.0f);
+    for (int i = 1; i <= 100; ++i) {
+        line->glide(0.001, 0.00001);
+        ASSERT_NEAR(20.0f - line->current(), 10.0 * std::pow(0.999, i), 2e-5) << i;
+    }
+    for (int i = 0; i < 30000; ++i)
+        line->glide(0.001, 0.00001);
+    EXPECT_NEAR(line->current(), 20.0f, 2e-3f);
+    for (int i = 0; i < 30000; ++i)
+        line->glide(0.001, 0.00001, 5.5f);
+    EXPECT_NEAR(line->current(), 25.5f, 2e-3f);
+    line->setTarget(1.0f);
+    line->jumpToTarget();
+    line->setTarget(1.000005f);
+    line->glide(0.001, 0.00001);
+    EXPECT_EQ(line->current(), line->target()) << "snapped";
+    line->jumpToTarget();
+    line->glide(0.001, 0.00001, 5.0f);
+    EXPECT_NEAR(line->current(), line->target() + 0.005f, 1e-6f) << "a wobble moves it off the target";
+    // Goal limited to [1, capacity − 2]: a wobble on the longest target, or a
+    // negative or NaN one on the shortest, never leads the read out.
+    const struct {
+        float target, offset, rests;
+    } bounds[] = {{265039.0f, 30.87f, 265039.0f}, {384000.0f, 30.87f, 265039.0f}, {1.0f, -20.0f, 1.0f},
+                  {1.0f, kNaN, 1.0f}};
+    for (const auto& b : bounds) {
+        auto l = std::make_unique<DelayLine>();
+        l->setTarget(b.target);
+        l->jumpToTarget();
+        for (int i = 0; i < 20000; ++i) {
+            l->glide(0.001, 0.00001, b.offset);
+            ASSERT_LE(l->current(), 265039.0f);
+            ASSERT_GE(l->current(), 1.0f);
+        }
+        EXPECT_EQ(l->current(), b.rests) << b.target << " " << b.offset;
+    }
+}
+
 TEST(DelayLine, RestartEmptiesTheLineAndZeroesPositionAndTime) {
     auto line = std::make_unique<DelayLine>(16);
     line->setTarget(5.0f);
