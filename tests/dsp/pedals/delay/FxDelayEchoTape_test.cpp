@@ -26,17 +26,9 @@ using zorv::test::SampleRateScope;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-std::vector<float> silence(size_t n) { return std::vector<float>(n, 0.0f); }
-
-// A tape echo switched on, its heads settled near their times.
 std::unique_ptr<FxDelayEchoTape> settledTape(std::initializer_list<std::pair<int32_t, float>> settings,
-                                             size_t settle = 30000) {
-    auto fx = std::make_unique<FxDelayEchoTape>();
-    for (const auto& [index, value] : settings)
-        fx->setParameter(index, value);
-    enable(*fx);
-    renderStereo(*fx, silence(settle), silence(settle), 4096);
-    return fx;
+    size_t settle = 30000) {
+    return settledTapeEffect<FxDelayEchoTape>(settings, settle);
 }
 
 TEST(FxDelayEchoTape, IsRegisteredAsAStereoEchoWithItsDefaults) {

@@ -25,16 +25,9 @@ using zorv::test::SampleRateScope;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-std::vector<float> silence(size_t n) { return std::vector<float>(n, 0.0f); }
-
 std::unique_ptr<fxDelayEchoplex> settledEchoplex(std::initializer_list<std::pair<int32_t, float>> settings,
-                                                 size_t settle = 30000) {
-    auto fx = std::make_unique<fxDelayEchoplex>();
-    for (const auto& [index, value] : settings)
-        fx->setParameter(index, value);
-    enable(*fx);
-    renderStereo(*fx, silence(settle), silence(settle), 4096);
-    return fx;
+    size_t settle = 30000) {
+    return settledTapeEffect<fxDelayEchoplex>(settings, settle);
 }
 
 TEST(fxDelayEchoplex, IsRegisteredAsAStereoDelayWithItsDefaults) {
