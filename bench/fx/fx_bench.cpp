@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kPerSample = "time/sample";
 
-void runEffect(benchmark::State& state, const zorv::fxload::EffectSpec& spec, int32_t frames) {
-    zorv::fxload::LoadRig rig(spec, frames);
+void runEffect(benchmark::State& state, const zorv::fxload::EffectRequest& request, int32_t frames) {
+    zorv::fxload::LoadRig rig(request, frames);
     ScopedDenormalGuard denormals;
     zorv::realtime::ScopedAudioThreadMark audioThread;
     rig.warm();
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         options |= benchmark::ConsoleReporter::OO_Tabular;
 
     benchmark::Initialize(&argc, argv);
-    std::vector<zorv::fxload::EffectSpec> specs;
+    std::vector<zorv::fxload::EffectRequest> requests;
     bool chosen = false;
     auto known = [](const std::string& id) { return DSPLib::FxRegistry::global().factory(id) != nullptr; };
     std::vector<int32_t> sizes = {64, 512};
@@ -134,26 +134,26 @@ int main(int argc, char** argv) {
             for (const std::string& id : splitList(arg.substr(6))) {
                 if (!known(id))
                     return usage("unknown effect id ", id);
-                specs.push_back({id, id, {}});
+                requests.push_back({id, id, {}});
             }
         } else if (arg.rfind("--fx=", 0) == 0) {
             chosen = true;
-            zorv::fxload::EffectSpec spec;
-            if (auto refused = zorv::fxload::parseEffectSpec(arg.substr(5), spec)) {
+            zorv::fxload::EffectRequest request;
+            if (auto refused = zorv::fxload::parseEffectRequest(arg.substr(5), request)) {
                 std::fprintf(stderr, "bench_fx: %s\n", refused->c_str());
                 return 2;
             }
-            if (!known(spec.id))
-                return usage("unknown effect id ", spec.id);
+            if (!known(request.id))
+                return usage("unknown effect id ", request.id);
             // Every setting is tried once here, so a refused one stops the
             // run before anything is measured.
             try {
-                zorv::fxload::LoadRig probe(spec, 1);
+                zorv::fxload::LoadRig probe(request, 1);
             } catch (const std::invalid_argument& e) {
                 std::fprintf(stderr, "bench_fx: %s\n", e.what());
                 return 2;
             }
-            specs.push_back(std::move(spec));
+            requests.push_back(std::move(request));
         } else if (arg.rfind("--sizes=", 0) == 0) {
             sizes.clear();
             for (const std::string& item : splitList(arg.substr(8))) {
@@ -168,12 +168,12 @@ int main(int argc, char** argv) {
     }
     if (!chosen)
         for (const std::string& id : DSPLib::makeFxIdList())
-            specs.push_back({id, id, {}});
-    for (const zorv::fxload::EffectSpec& spec : specs)
+            requests.push_back({id, id, {}});
+    for (const zorv::fxload::EffectRequest& request : requests)
         for (int32_t size : sizes) {
-            const std::string name = "fx/" + spec.text + "/" + std::to_string(size);
-            benchmark::RegisterBenchmark(name.c_str(), [spec, size](benchmark::State& state) {
-                runEffect(state, spec, size);
+            const std::string name = "fx/" + request.text + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(name.c_str(), [request, size](benchmark::State& state) {
+                runEffect(state, request, size);
             });
         }
     if (consoleOutput) {

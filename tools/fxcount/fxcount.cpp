@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zorv_fxcount ID[:INDEX=VALUE,...] BLOCK [SECONDS]   (block 1..4096, default 1 s of audio)\n");
         return 2;
     }
-    zorv::fxload::EffectSpec spec;
-    if (auto refused = zorv::fxload::parseEffectSpec(argv[1], spec)) {
+    zorv::fxload::EffectRequest request;
+    if (auto refused = zorv::fxload::parseEffectRequest(argv[1], request)) {
         std::fprintf(stderr, "zorv_fxcount: %s\n", refused->c_str());
         return 2;
     }
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        zorv::fxload::LoadRig rig(spec, static_cast<int32_t>(frames));
+        zorv::fxload::LoadRig rig(request, static_cast<int32_t>(frames));
         const long blocks = static_cast<long>((seconds * zorv::fxload::kLoadRate + static_cast<double>(frames) - 1.0) /
                                               static_cast<double>(frames));
         {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
                 rig.run();
             CALLGRIND_TOGGLE_COLLECT;
         }
-        std::printf("id=%s block=%ld channels=%d frames=%ld\n", spec.text.c_str(), frames, rig.channels(), blocks * frames);
+        std::printf("id=%s block=%ld channels=%d frames=%ld\n", request.text.c_str(), frames, rig.channels(), blocks * frames);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zorv_fxcount: %s\n", e.what());
         return 1;

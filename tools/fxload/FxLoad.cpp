@@ -92,13 +92,13 @@ bool parseFiniteNumber(const std::string& text, double& value) {
 }
 
 // No id holds a colon, so the first one ends the id.
-std::optional<std::string> parseEffectSpec(const std::string& text, EffectSpec& spec) {
-    spec = EffectSpec{text, text.substr(0, text.find(':')), {}};
+std::optional<std::string> parseEffectRequest(const std::string& text, EffectRequest& request) {
+    request = EffectRequest{text, text.substr(0, text.find(':')), {}};
     const size_t colon = text.find(':');
     auto bad = [&](const std::string& why) {
         return "bad --fx " + quoted(text) + ": " + why + " (expected ID[:INDEX=VALUE,...])";
     };
-    if (spec.id.empty())
+    if (request.id.empty())
         return bad("no effect id");
     if (colon == std::string::npos)
         return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<std::string> parseEffectSpec(const std::string& text, EffectSpec& 
         if (!parseFiniteNumber(valueText, value) || !std::isfinite(static_cast<float>(value)))
             return "bad --fx " + quoted(text) + ": the value " + quoted(valueText) + " of parameter " +
                    std::to_string(index) + " is not a finite number";
-        spec.settings.push_back({static_cast<int32_t>(index), static_cast<float>(value)});
+        request.settings.push_back({static_cast<int32_t>(index), static_cast<float>(value)});
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -126,22 +126,22 @@ std::optional<std::string> parseEffectSpec(const std::string& text, EffectSpec& 
     return std::nullopt;
 }
 
-std::optional<std::string> applySetting(IFxCommon& fx, const EffectSpec& spec, const ParameterSetting& setting) {
+std::optional<std::string> applySetting(IFxCommon& fx, const EffectRequest& request, const ParameterSetting& setting) {
     const int32_t count = fx.getNumParameters();
     if (setting.index >= count)
-        return "bad --fx " + quoted(spec.text) + ": parameter index " + std::to_string(setting.index) +
-               " is not below the " + std::to_string(count) + " parameters of " + spec.id;
+        return "bad --fx " + quoted(request.text) + ": parameter index " + std::to_string(setting.index) +
+               " is not below the " + std::to_string(count) + " parameters of " + request.id;
     fx.setParameter(setting.index, setting.value);
     return std::nullopt;
 }
 
-LoadRig::LoadRig(const std::string& id, int32_t frames) : LoadRig(EffectSpec{id, id, {}}, frames) {}
+LoadRig::LoadRig(const std::string& id, int32_t frames) : LoadRig(EffectRequest{id, id, {}}, frames) {}
 
-LoadRig::LoadRig(const EffectSpec& spec, int32_t frames) : fx_(knownId(spec.id, frames)), frames_(frames), channels_(1) {
+LoadRig::LoadRig(const EffectRequest& request, int32_t frames) : fx_(knownId(request.id, frames)), frames_(frames), channels_(1) {
     channels_ = fx_.getMode() == 2 ? 2 : 1;
     fx_.setChannelCount(channels_);
-    for (const ParameterSetting& setting : spec.settings)
-        if (auto refused = applySetting(fx_, spec, setting))
+    for (const ParameterSetting& setting : request.settings)
+        if (auto refused = applySetting(fx_, request, setting))
             throw std::invalid_argument(*refused);
     fx_.setEnabled(true);
 

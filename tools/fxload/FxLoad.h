@@ -37,7 +37,7 @@ struct ParameterSetting {
     int32_t index = 0;
     float value = 0.0f;
 };
-struct EffectSpec {
+struct EffectRequest {
     std::string text;  // as given, for messages and names
     std::string id;
     std::vector<ParameterSetting> settings;  // in the order given
@@ -46,12 +46,12 @@ struct EffectSpec {
 // Reads ID[:INDEX=VALUE,...] (indices decimal, values finite numbers that fit
 // a float). Answers the message that names what is wrong, or nothing. The id
 // is not looked up.
-std::optional<std::string> parseEffectSpec(const std::string& text, EffectSpec& spec);
+std::optional<std::string> parseEffectRequest(const std::string& text, EffectRequest& request);
 
-// Sets one parameter of a spec's effect. An index that is not below the
+// Sets one parameter of a request's effect. An index that is not below the
 // effect's parameter count at that moment (a type can change the count) is
 // refused with its message, and nothing is set.
-std::optional<std::string> applySetting(IFxCommon& fx, const EffectSpec& spec, const ParameterSetting& setting);
+std::optional<std::string> applySetting(IFxCommon& fx, const EffectRequest& request, const ParameterSetting& setting);
 
 // An effect created by id through the multi-channel wrapper, as the signal
 // path holds it: one channel for a mono effect (figures per instance), two for
@@ -71,7 +71,7 @@ public:
     // block size outside 1..4096 or a setting the effect refuses. The settings
     // are made in order before the effect is switched on.
     LoadRig(const std::string& id, int32_t frames);
-    LoadRig(const EffectSpec& spec, int32_t frames);
+    LoadRig(const EffectRequest& request, int32_t frames);
 
     // Runs a quarter of a second, past the switch fade and the gain glides.
     void warm();

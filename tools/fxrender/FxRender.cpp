@@ -43,7 +43,7 @@ const char* const kUsageText =
     "  --preroll SECONDS silence run through the chain before the input, not written (0.2)\n"
     "  exit status: 0 done, 1 bad file, 2 bad command line, 3 written but not finite\n";
 
-using zorv::fxload::EffectSpec;
+using zorv::fxload::EffectRequest;
 using zorv::fxload::ParameterSetting;
 
 struct Options {
@@ -51,7 +51,7 @@ struct Options {
     bool list = false;
     std::optional<std::string> paramsId;
     std::vector<std::string> files;
-    std::vector<EffectSpec> chain;
+    std::vector<EffectRequest> chain;
     int32_t block = 512;
     double tail = 0.0;
     double preroll = kDefaultPreroll;
@@ -118,8 +118,8 @@ std::optional<Failure> parseOptions(const std::vector<std::string>& args, Option
         } else if (flag == "--fx") {
             if (auto f = value(text))
                 return f;
-            EffectSpec request;
-            if (auto refused = fxload::parseEffectSpec(text, request))
+            EffectRequest request;
+            if (auto refused = fxload::parseEffectRequest(text, request))
                 return Failure{kUsage, *refused};
             options.chain.push_back(std::move(request));
         } else if (flag == "--block") {
@@ -180,9 +180,9 @@ std::optional<Failure> checkInput(const std::string& path, const wav::Audio& aud
     return std::nullopt;
 }
 
-std::string chainText(const std::vector<EffectSpec>& chain) {
+std::string chainText(const std::vector<EffectRequest>& chain) {
     std::string text;
-    for (const EffectSpec& request : chain)
+    for (const EffectRequest& request : chain)
         text += (text.empty() ? "--fx " : " --fx ") + request.text;
     return text;
 }
@@ -192,7 +192,7 @@ std::string chainText(const std::vector<EffectSpec>& chain) {
 std::optional<Failure> buildChain(const Options& options, const DSPLib::FxRegistry& registry, int32_t channels,
                                   std::vector<std::unique_ptr<DSPLib::MultiChannelFx>>& chain, std::ostream& out) {
     for (size_t k = 0; k < options.chain.size(); ++k) {
-        const EffectSpec& request = options.chain[k];
+        const EffectRequest& request = options.chain[k];
         auto fx = std::make_unique<DSPLib::MultiChannelFx>(request.id, registry);
         fx->setChannelCount(channels);
         out << "fxrender: effect " << (k + 1) << ": " << request.id << " ("
@@ -292,7 +292,7 @@ std::optional<Failure> render(const Options& options, const DSPLib::FxRegistry& 
                                                               std::to_string(options.files.size()) + " files"};
     if (options.chain.empty())
         return Failure{kUsage, "no effect: give at least one --fx ID"};
-    for (const EffectSpec& request : options.chain)
+    for (const EffectRequest& request : options.chain)
         if (!registry.factory(request.id))
             return Failure{kUsage, "unknown effect id \"" + request.id + "\" (fxrender --list prints the ids)"};
     const std::string& inPath = options.files[0];
