@@ -53,6 +53,13 @@ double relativeError(const std::vector<float>& y, const std::vector<double>& ref
 // RMS of a range.
 double rms(const float* x, int n);
 double peak(const float* x, int n);
+// Whether every sample is finite.
+inline bool allFinite(const std::vector<float>& x) {
+    for (const float v : x)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
 
 // The RMS level in dB of each whole window of `window` samples, in order
 // (a silent window reads −infinity; a partial last window is left out).

@@ -25,6 +25,7 @@
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::AllocationGuard;
 using zorv::test::biquadMagnitude;
@@ -34,6 +35,14 @@ using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 
 namespace {
+
+using zorv::test::amps::StateWords;
+using zorv::test::amps::energyAt;
+using zorv::test::amps::moveTo;
+using zorv::test::amps::peakGain;
+using zorv::test::amps::sameOrBothNaN;
+using zorv::test::amps::shelfGain;
+using zorv::test::amps::stateOf;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -127,30 +136,8 @@ const Model& model(const std::string& id) {
     throw std::invalid_argument(id);
 }
 
-void moveTo(AmpModel& amp, float rate) {
-    LibCommon::setSharedSampleRate(rate);
-    amp.sampleRateChanged();
-}
+using zorv::test::allFinite;
 
-bool allFinite(const std::vector<float>& x) {
-    for (const float v : x)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
-bool sameOrBothNaN(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-// Energy of the component at f over x[from..].
-double energyAt(const std::vector<float>& x, size_t from, double f, double rate) {
-    double s = 0.0, c = 0.0;
-    for (size_t i = from; i < x.size(); ++i) {
-        const double w = 2.0 * std::numbers::pi * f * static_cast<double>(i) / rate;
-        s += x[i] * std::sin(w);
-        c += x[i] * std::cos(w);
-    }
-    return s * s + c * c;
-}
 
 // Every test runs at 44100 Hz unless it moves the rate, and leaves the
 // process-wide rate as it found it.
@@ -302,8 +289,6 @@ const FiltBiQuad& pick(const AmpModel& amp) {
     return static_cast<const Amp&>(amp).blocks().*Member;
 }
 
-double peakGain(double db) { return std::pow(10.0, db / 20.0); }
-double shelfGain(double db) { return std::pow(10.0, db / 40.0); }
 
 TEST_F(AmpModels, FixedFiltersAreTheirDesignsAndActWhereTheyShould) {
     using J = ampJCM900;
@@ -440,11 +425,6 @@ const SwitchPair& switchOf(const std::string& id) {
     throw std::invalid_argument(id);
 }
 
-struct StateWords {
-    double s1, s2;
-    bool operator==(const StateWords&) const = default;
-};
-StateWords stateOf(const FiltBiQuad& f) { return {f.s1, f.s2}; }
 
 TEST_F(AmpModels, SwitchesRunOneFilterOfTheirPairAndLeaveTheOtherAsItWas) {
     struct Case {

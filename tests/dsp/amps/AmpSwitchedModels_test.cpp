@@ -28,6 +28,7 @@
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::AllocationGuard;
 using zorv::test::biquadMagnitude;
@@ -37,6 +38,13 @@ using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 
 namespace {
+
+using zorv::test::amps::StateWords;
+using zorv::test::amps::moveTo;
+using zorv::test::amps::peakGain;
+using zorv::test::amps::sameOrBothNaN;
+using zorv::test::amps::shelfGain;
+using zorv::test::amps::stateOf;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -156,12 +164,6 @@ const Model& model(const std::string& id) {
     throw std::invalid_argument(id);
 }
 
-void moveTo(AmpModel& amp, float rate) {
-    LibCommon::setSharedSampleRate(rate);
-    amp.sampleRateChanged();
-}
-
-bool sameOrBothNaN(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // Every field a tube stage plays with, for exact comparison.
 struct Curve {
@@ -178,11 +180,6 @@ Curve freshCurve(float drive, float offset) {
     return curveOf(c);
 }
 
-struct StateWords {
-    double s1, s2;
-    bool operator==(const StateWords&) const = default;
-};
-StateWords stateOf(const FiltBiQuad& f) { return {f.s1, f.s2}; }
 constexpr StateWords kUntouched{0.0, 0.0};
 
 // Every test runs at 44100 Hz unless it moves the rate, and leaves the
@@ -377,8 +374,6 @@ const FiltBiQuad& pick(const AmpModel& amp) {
     return dynamic_cast<const Amp&>(amp).blocks().*Member;
 }
 
-double peakGain(double db) { return std::pow(10.0, db / 20.0); }
-double shelfGain(double db) { return std::pow(10.0, db / 40.0); }
 
 TEST_F(AmpSwitchedModels, FixedFiltersAreTheirDesignsAndActWhereTheyShould) {
     using L = ampLaneyGH50;

@@ -28,6 +28,7 @@
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TonestackCheck.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::biquadMagnitude;
 using zorv::test::enable;
@@ -37,6 +38,12 @@ using zorv::test::renderMono;
 using zorv::test::SampleRateScope;
 
 namespace {
+
+using zorv::test::amps::StateWords;
+using zorv::test::amps::moveTo;
+using zorv::test::amps::peakGain;
+using zorv::test::amps::shelfGain;
+using zorv::test::amps::stateOf;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -66,17 +73,7 @@ const Model& model(const std::string& id) {
     throw std::invalid_argument(id);
 }
 
-void moveTo(AmpModel& amp, float rate) {
-    LibCommon::setSharedSampleRate(rate);
-    amp.sampleRateChanged();
-}
-
-bool allFinite(const std::vector<float>& x) {
-    for (const float v : x)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
+using zorv::test::allFinite;
 
 void expectBitIdentical(const std::vector<float>& a, const std::vector<float>& b) {
     ASSERT_EQ(a.size(), b.size());
@@ -99,11 +96,6 @@ std::vector<float> playWith(const Model& m, int32_t index, float value, const st
     return renderMono(*amp, in);
 }
 
-struct StateWords {
-    double s1, s2;
-    bool operator==(const StateWords&) const = default;
-};
-StateWords stateOf(const FiltBiQuad& f) { return {f.s1, f.s2}; }
 
 // Every test runs at 44100 Hz unless it moves the rate, and leaves the
 // process-wide rate as it found it.
@@ -545,8 +537,6 @@ const FiltBiQuad& pick(const AmpModel& amp) {
     return static_cast<const Amp&>(amp).blocks().*Member;
 }
 
-double peakGain(double db) { return std::pow(10.0, db / 20.0); }
-double shelfGain(double db) { return std::pow(10.0, db / 40.0); }
 
 TEST_F(CleanCombos, FixedFiltersAreTheirDesignsAtEveryRate) {
     using TB = TwinCombo::Blocks;

@@ -20,6 +20,7 @@
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::enable;
 using zorv::test::expectSameBiquad;
@@ -28,17 +29,14 @@ using zorv::test::SampleRateScope;
 
 namespace {
 
+using zorv::test::amps::moveTo;
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const double kMinus12dB = std::pow(10.0, -12.0 / 20.0);
 
 const std::vector<const char*> kIds{"Rectifier", "RectifierYarvo", "ENGL", "ENGLMarrik",
                                     "ENGLTellan", "Bogner",         "DrZ"};
-
-void moveTo(IFxCommon& fx, float rate) {
-    LibCommon::setSharedSampleRate(rate);
-    fx.sampleRateChanged();
-}
 
 const float* recordAt(std::span<const AmpRateRecords> rates, float rate, int splitter) {
     for (const AmpRateRecords& r : rates)
@@ -47,12 +45,7 @@ const float* recordAt(std::span<const AmpRateRecords> rates, float rate, int spl
     return nullptr;
 }
 
-bool allFinite(const std::vector<float>& x) {
-    for (const float v : x)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
+using zorv::test::allFinite;
 
 class HighGainAmps : public testing::Test {
 private:

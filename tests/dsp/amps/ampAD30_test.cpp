@@ -16,6 +16,7 @@
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TonestackCheck.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::enable;
 using zorv::test::expectSameBiquad;
@@ -24,14 +25,11 @@ using zorv::test::SampleRateScope;
 
 namespace {
 
+using zorv::test::amps::moveTo;
+using zorv::test::amps::pole;
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-void moveTo(AmpModel& amp, float rate) {
-    LibCommon::setSharedSampleRate(rate);
-    amp.sampleRateChanged();
-}
-
-double pole(double hz, double rate) { return 1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate); }
 
 class AD30Model : public testing::Test {
 private:

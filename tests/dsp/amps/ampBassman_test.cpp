@@ -15,6 +15,7 @@
 #include "tests/support/Signals.h"
 #include "tests/support/TonestackCheck.h"
 #include "tests/support/ToneLevel.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::enable;
 using zorv::test::renderMono;
@@ -22,15 +23,12 @@ using zorv::test::SampleRateScope;
 
 namespace {
 
+using zorv::test::amps::moveTo;
+using zorv::test::amps::pole;
+
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-void moveTo(AmpModel& amp, float rate) {
-    LibCommon::setSharedSampleRate(rate);
-    amp.sampleRateChanged();
-}
-
-double pole(double hz, double rate) { return 1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate); }
 
 // The record a splitter reads at a rate, for knob rows r: gains as given and
 // both crossovers through the pole formula.

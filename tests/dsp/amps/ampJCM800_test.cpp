@@ -14,6 +14,7 @@
 #include "tests/support/Reference.h"
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::AllocationGuard;
 using zorv::test::enable;
@@ -22,6 +23,8 @@ using zorv::test::expectSameBiquad;
 using zorv::test::SampleRateScope;
 
 namespace {
+
+using zorv::test::amps::energyAt;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -60,23 +63,7 @@ void expectTone(const Tone& actual, const float* row, const char* what) {
     EXPECT_EQ(actual.b2, row[4]) << what;
 }
 
-bool allFinite(const std::vector<float>& x) {
-    for (const float v : x)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
-// Energy of the component at f over whole periods of x[from..].
-double energyAt(const std::vector<float>& x, size_t from, double f, double rate) {
-    double s = 0.0, c = 0.0;
-    for (size_t i = from; i < x.size(); ++i) {
-        const double w = 2.0 * std::numbers::pi * f * static_cast<double>(i) / rate;
-        s += x[i] * std::sin(w);
-        c += x[i] * std::cos(w);
-    }
-    return s * s + c * c;
-}
+using zorv::test::allFinite;
 
 TEST_F(JCM800, CreatedByIdAsItsOwnClass) {
     const auto fx = DSPLib::createFxById("JCM800");

@@ -14,6 +14,7 @@
 #include "tests/support/SampleRateScope.h"
 #include "tests/support/Signals.h"
 #include "tests/support/ToneLevel.h"
+#include "tests/dsp/amps/AmpTestSupport.h"
 
 using zorv::test::enable;
 using zorv::test::renderMono;
@@ -21,12 +22,9 @@ using zorv::test::SampleRateScope;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using zorv::test::amps::moveTo;
 
-void moveTo(AmpModel& amp, float rate) {
-    LibCommon::setSharedSampleRate(rate);
-    amp.sampleRateChanged();
-}
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Band {
     int32_t index;

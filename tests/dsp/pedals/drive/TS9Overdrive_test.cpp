@@ -59,9 +59,7 @@ private:
     SampleRateScope rate_{44100.0f};
 };
 
-bool allFinite(const std::vector<float>& x) {
-    return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
-}
+using zorv::test::allFinite;
 
 double peakOf(const std::vector<float>& x) { return zorv::test::peak(x.data(), static_cast<int>(x.size())); }
 

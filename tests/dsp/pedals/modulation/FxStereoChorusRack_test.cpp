@@ -51,9 +51,7 @@ private:
 
 std::string utf8(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
-bool allFinite(const std::vector<float>& x) {
-    return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
-}
+using zorv::test::allFinite;
 
 double peakOf(const std::vector<float>& x) { return zorv::test::peak(x.data(), static_cast<int>(x.size())); }
 

@@ -48,9 +48,7 @@ private:
     zorv::test::SampleRateScope rate_{48000.0f};
 };
 
-bool allFinite(const std::vector<float>& x) {
-    return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
-}
+using zorv::test::allFinite;
 
 }  // namespace
 
